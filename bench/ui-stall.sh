@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The longest time the viewer's user-interface thread is kept from its events while it opens,
 # plays, pauses at frame 0, seeks, steps to the next recording and changes its size, on a
-# generated card in the real main window on a virtual X server. Goal: 20 ms or less.
+# generated card in the real main window on a virtual X server, with the map shown (tiles from
+# a server on the loopback address inside the benchmark), then again without the web engine.
+# Goal: 20 ms or less.
 # Builds nothing: give the build directory (default: build).
 #
 # Usage: bench/ui-stall.sh [BUILD_DIR]
@@ -14,5 +16,10 @@ if [ ! -x "$exe" ]; then
     echo "ui-stall.sh: $exe is missing; build the project (with Qt 6) first" >&2
     exit 1
 fi
-SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} TZ=${TZ:-Asia/Tokyo} \
-    xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96" "$exe"
+for run in "with the map" "without the map"; do
+    echo "$run:"
+    option=()
+    [ "$run" = "without the map" ] && option=(--no-map)
+    SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} TZ=${TZ:-Asia/Tokyo} \
+        xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96" "$exe" "${option[@]}" 2> >(grep '^viewer_ui_stall' >&2)
+done

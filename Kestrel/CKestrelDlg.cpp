@@ -701,6 +701,12 @@ void CKestrelDlg::ShowRecordingOnMap() {
                                mapMarker_.Longitude);
 }
 
+void CKestrelDlg::ShowAllFilesTrackOnMap() {
+    // Lines not drawn yet are drawn with the new route when the recording's data comes.
+    if (mapBridge_ && transport_ && mapBridge_->TrackDrawn)
+        mapBridge_->OnRecordingOpened(transport_->CurrentIndex());
+}
+
 void CKestrelDlg::ShowVehicleValues(const ObdSample* obd, char vehicleDataLetter, int gpsValid) {
     if (obdPanel_)
         obdPanel_->SetValues(obd, vehicleDataLetter, gpsValid);

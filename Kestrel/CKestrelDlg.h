@@ -234,6 +234,7 @@ class CKestrelDlg : public QWidget, public PlaybackHost, public VideoModeHost, p
     void ShowMapPosition(int frame, bool valid, double latitude, double longitude) override;
     void ShowPlayStateOnMap(int playState) override;
     void ShowRecordingOnMap() override;
+    void ShowAllFilesTrackOnMap() override;
     void ShowVehicleValues(const ObdSample* obd, char vehicleDataLetter, int gpsValid) override;
     void RebuildEventPositions() override;
 

@@ -84,27 +84,42 @@ int ReleaseScan(EngineContext& ctx) {
     return 1;
 }
 
-bool BuildAllFilesTrack(EngineContext& ctx, const std::vector<RecordingEntry>& entries,
-                        size_t* skipped) {
-    std::unique_lock<platform::RecursiveNamedMutex> fileLock;
-    if (ctx.FileMutex) fileLock = std::unique_lock(*ctx.FileMutex);
-    ctx.AllFilesTrack = std::make_unique<GpsSampleList>();
+GpsSampleList DecodeTrack(const std::vector<std::filesystem::path>& paths,
+                          const std::atomic<bool>* cancel, size_t* skipped) {
+    GpsSampleList track;
     ScanOutputs out;
-    out.Gps = ctx.AllFilesTrack.get();
+    out.Gps = &track;
     size_t missed = 0;
-    for (const RecordingEntry& entry : entries) {
-        BoxScanner scanner;
-        if (!scanner.Prepare()) return false;
-        if (!scanner.OpenFile(entry.FullPath)) {
-            scanner.Destroy();
+    BoxScanner scanner;
+    scanner.Prepare();
+    for (const std::filesystem::path& path : paths) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            break;
+        if (!scanner.OpenFile(path)) {
             ++missed;
             continue;
         }
         BoxPattern udat = BoxPattern::For("udat", &DecodeGpsOnly);
         scanner.FindBoxAfter(udat, nullptr, out);
         scanner.Release();
-        scanner.Destroy();
     }
+    scanner.Destroy();
+    if (skipped)
+        *skipped = missed;
+    return track;
+}
+
+bool BuildAllFilesTrack(EngineContext& ctx, const std::vector<RecordingEntry>& entries,
+                        size_t* skipped) {
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(entries.size());
+    for (const RecordingEntry& entry : entries)
+        paths.push_back(entry.FullPath);
+    size_t missed = 0;
+    auto track = std::make_unique<GpsSampleList>(DecodeTrack(paths, nullptr, &missed));
+    std::unique_lock<platform::RecursiveNamedMutex> fileLock;
+    if (ctx.FileMutex) fileLock = std::unique_lock(*ctx.FileMutex);
+    ctx.AllFilesTrack = std::move(track);
     if (skipped)
         *skipped = missed;
     return missed == 0;

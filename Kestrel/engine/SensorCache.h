@@ -4,6 +4,7 @@
 #include "engine/EngineContext.h"
 #include "engine/RecordingEntry.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -25,6 +26,12 @@ int LoadSensorDataWithFrames(EngineContext& ctx, const std::filesystem::path& pa
 bool IsPrefetching(const EngineContext& ctx, const std::filesystem::path& path);
 // Slot 6: ends one-off use of the displayed slot and frees the displayed and loaded lists.
 int ReleaseScan(EngineContext& ctx);
+// The GPS samples of the recordings at `paths`, in order, decoded by a scanner of its own without any engine
+// lock, so that a worker can build a track while the engine plays. A recording that cannot be
+// opened is skipped (counted in `skipped` when given); a set `cancel` stops the walk before the
+// next recording.
+GpsSampleList DecodeTrack(const std::vector<std::filesystem::path>& paths,
+                          const std::atomic<bool>* cancel = nullptr, size_t* skipped = nullptr);
 // Replaces the all-files track with the GPS samples of `entries`, in order. A recording that
 // cannot be opened is skipped (counted in `skipped` when given), so one damaged file does not
 // cost the track of the recordings after it; false when any was skipped.

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 
@@ -214,20 +215,44 @@ std::vector<TrackSegment> SplitTrack(const GpsSampleList& samples) {
     return segments;
 }
 
-std::string UtcIsoTime(const DateTime& local) {
-    if (local.IsZero())
-        return {};
+namespace {
+
+// The seconds since the epoch of the start of a local hour. mktime reads the zone's file again
+// at every call (a stat of /etc/localtime), once per point of a track of thousands of
+// recordings: the hour's start is kept, and a zone's offset changes only at an hour's start.
+std::time_t LocalHourStart(const DateTime& local) {
+    struct Hour {
+        int Year = 0, Month = 0, Day = 0, Hour = -1;
+        std::string Zone;
+        std::time_t Start = -1;
+    };
+    thread_local Hour kept;
+    const char* zone = std::getenv("TZ");
+    const std::string_view zoneText = zone ? zone : "";
+    if (kept.Year == local.Year && kept.Month == local.Month && kept.Day == local.Day &&
+        kept.Hour == local.Hour && kept.Zone == zoneText)
+        return kept.Start;
     std::tm tm{};
     tm.tm_year = local.Year - 1900;
     tm.tm_mon = local.Month - 1;
     tm.tm_mday = local.Day;
     tm.tm_hour = local.Hour;
-    tm.tm_min = local.Minute;
-    tm.tm_sec = local.Second;
     tm.tm_isdst = -1;
-    const std::time_t seconds = std::mktime(&tm);
+    kept = {local.Year, local.Month, local.Day, local.Hour, std::string(zoneText), std::mktime(&tm)};
+    return kept.Start;
+}
+
+} // namespace
+
+std::string UtcIsoTime(const DateTime& local) {
+    if (local.IsZero())
+        return {};
+    const std::time_t hour = LocalHourStart(local);
+    if (hour == static_cast<std::time_t>(-1))
+        return {};
+    const std::time_t seconds = hour + local.Minute * 60 + local.Second;
     std::tm utc{};
-    if (seconds == static_cast<std::time_t>(-1) || !gmtime_r(&seconds, &utc))
+    if (!gmtime_r(&seconds, &utc))
         return {};
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);

@@ -1,5 +1,7 @@
 #include "playback/AudioRenderer.h"
 
+#include "playback/AudioDeviceKeeper.h"
+
 #include "playback/MediaSource.h"
 
 #include <SDL.h>
@@ -15,15 +17,6 @@ extern "C" {
 }
 
 namespace kestrel::playback {
-namespace {
-
-// SDL's audio subsystem is counted per process; opening and closing go through here.
-std::mutex& SdlLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-} // namespace
 
 AudioRenderer::~AudioRenderer() {
     Close();
@@ -55,17 +48,7 @@ MediaResult AudioRenderer::Open(const AVStream* stream) {
     if (swr < 0 || swr_init(resampler_) < 0)
         return kInvalidMediaType;
 
-    std::lock_guard lock(SdlLock());
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return kNoAudioDevice;
-    sdlStarted_ = true;
-    SDL_AudioSpec want{};
-    want.freq = rate_;
-    want.format = AUDIO_F32SYS;
-    want.channels = static_cast<Uint8>(channels_);
-    want.samples = 1024;
-    SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    device_ = AudioDeviceKeeper::Instance().Acquire(rate_, channels_);
     if (device_ == 0)
         return kNoAudioDevice;
     {
@@ -76,15 +59,8 @@ MediaResult AudioRenderer::Open(const AVStream* stream) {
 }
 
 void AudioRenderer::Close() {
-    {
-        std::lock_guard lock(SdlLock());
-        if (device_ != 0)
-            SDL_CloseAudioDevice(device_);
-        device_ = 0;
-        if (sdlStarted_)
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        sdlStarted_ = false;
-    }
+    AudioDeviceKeeper::Instance().Release(device_, rate_, channels_);
+    device_ = 0;
     avcodec_free_context(&codec_);
     swr_free(&resampler_);
     av_frame_free(&frame_);

@@ -46,7 +46,6 @@ class AudioRenderer {
     SwrContext* resampler_ = nullptr;
     AVFrame* frame_ = nullptr;
     uint32_t device_ = 0;
-    bool sdlStarted_ = false;
     int channels_ = 0;
     int rate_ = 0;
     std::vector<float> converted_;

@@ -29,6 +29,7 @@ enum UiMessage : int {
     WM_APP_JOB_DONE = 1302,      // job worker finished: 0 / success
     WM_APP_JOB_PROGRESS = 1303,  // job progress: done / total
     WM_APP_DELETE_DONE = 1304,   // delete job finished: 0 / success
+    WM_APP_TRACK_READY = 1305,   // the all-files track is built: request number / 0
     WM_APP_OBD_PANEL = 1400,     // OBD panel notice (not for the main window)
 };
 

@@ -127,7 +127,7 @@ void CContinuousPlayback::RebuildAllFilesTrack() {
         if (row.EntryType == rows.front().EntryType)
             same.push_back(row);
     }
-    c_.Shown.RebuildAllFilesTrack(same);
+    c_.Shown.RebuildAllFilesTrack(same, c_.Messages);
 }
 
 } // namespace kestrel

@@ -139,6 +139,10 @@ bool CTransportController::OnMessage(int message, intptr_t wParam, intptr_t lPar
     case WM_APP_LOADER_DONE:
         open_->OnLoaderDone(lParam);
         return true;
+    case WM_APP_TRACK_READY:
+        if (shown_->AdoptAllFilesTrack(static_cast<int>(wParam)))
+            c_->Host.ShowAllFilesTrackOnMap();
+        return true;
     case WM_APP_STEP_FRAME:
         c_->State.IgnoreNextEnd = 1;
         c_->Api.SeekToFrame(c_->Engine, lParam);

@@ -38,6 +38,8 @@ class PlaybackHost {
     virtual void ShowPlayStateOnMap(int /*playState*/) {}
     // A recording's data has been loaded and its first frame shown: the map draws its lines.
     virtual void ShowRecordingOnMap() {}
+    // The route of the listed recordings has been built again: the map draws it anew.
+    virtual void ShowAllFilesTrackOnMap() {}
     // The vehicle sample linked to the shown frame (none: the values stay) for the OBD panel.
     virtual void ShowVehicleValues(const ObdSample* obd, char vehicleDataLetter, int gpsValid) = 0;
     // The shown recording's event positions are classified again (under "hMutexCpSet").

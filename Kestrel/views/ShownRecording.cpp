@@ -149,15 +149,28 @@ void ShownRecording::CancelPrefetch() {
     PrefetchSensorData(engine_, nullptr);
 }
 
-void ShownRecording::RebuildAllFilesTrack(const std::vector<RecordingEntry>& entries) {
+void ShownRecording::RebuildAllFilesTrack(const std::vector<RecordingEntry>& entries,
+                                          QObject* notify) {
     if (!engine_.Ready)
         return;
-    BuildAllFilesTrack(engine_, entries);
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(entries.size());
+    for (const RecordingEntry& entry : entries)
+        paths.push_back(entry.FullPath);
+    trackBuilder_.Request(std::move(paths), notify);
+}
+
+bool ShownRecording::AdoptAllFilesTrack(int number) {
+    std::optional<GpsSampleList> track = trackBuilder_.Take(number);
+    if (!track || !engine_.Ready)
+        return false;
+    std::vector<TrackPoint> points = PointsWithFix(*track);
     std::unique_lock<platform::RecursiveNamedMutex> data;
     if (engine_.FileMutex)
         data = std::unique_lock(*engine_.FileMutex);
-    tracks_.AllFiles =
-        engine_.AllFilesTrack ? PointsWithFix(*engine_.AllFilesTrack) : std::vector<TrackPoint>{};
+    engine_.AllFilesTrack = std::make_unique<GpsSampleList>(std::move(*track));
+    tracks_.AllFiles = std::move(points);
+    return true;
 }
 
 std::vector<TrackPoint> ShownRecording::PointsWithFix(const GpsSampleList& samples) {

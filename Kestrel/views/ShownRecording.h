@@ -6,6 +6,7 @@
 // from it and never take an engine lock or read the context's slots themselves.
 #include "engine/DateTime.h"
 #include "engine/EngineApi.h"
+#include "views/AllFilesTrackBuilder.h"
 #include "views/EventPosition.h"
 #include "views/FrameValues.h"
 #include "views/GraphEvents.h"
@@ -51,8 +52,12 @@ class ShownRecording {
     void AskPrefetchToStop();
     // Stops a running prefetch and forgets what the prefetch slot holds.
     void CancelPrefetch();
-    // The route of `entries` for the map; none while the engine is not ready.
-    void RebuildAllFilesTrack(const std::vector<RecordingEntry>& entries);
+    // Starts building the route of `entries` for the map in the background (none while the
+    // engine is not ready); `notify` hears WM_APP+1305 when it is built.
+    void RebuildAllFilesTrack(const std::vector<RecordingEntry>& entries, QObject* notify);
+    // Takes the route that request `number` built as the engine's all-files track and the
+    // map's; false when a newer request has replaced it.
+    bool AdoptAllFilesTrack(int number);
     // The map's tracks: the shown recording's points (from Adopt to Release) and the route.
     const ShownTracks& Tracks() const { return tracks_; }
     // The points of `samples` that have a fix, in list order.
@@ -91,6 +96,7 @@ class ShownRecording {
     std::vector<Position> graphPositions_; // the GPS sample linked to each G sample
     GraphSamples graphData_;
     GraphEvents events_;
+    AllFilesTrackBuilder trackBuilder_; // last: its thread ends before the rest goes
 };
 
 } // namespace kestrel

@@ -2,6 +2,7 @@
 // playing goes on from there, the end posts its message after 200 ms, the one-frame-per-
 // second mode steps the main window, and sound works with and without an audio device.
 #include "PlayerFixture.h"
+#include "playback/AudioDeviceKeeper.h"
 
 #include <cstdlib>
 #include <optional>
@@ -197,6 +198,7 @@ TEST_F(Transport, WithAnAudioDeviceTheVolumeIsSetOnEveryChannel) {
 
 TEST_F(Transport, WithoutAnAudioDeviceThePlayerPlaysTheVideoAloneAndVolumeFails) {
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    playback::AudioDeviceKeeper::Instance().CloseKept(); // opened by the tests before
     EnginePlayer player;
     ASSERT_TRUE(player.Open(movie_));
     EXPECT_EQ(1, player.ctx.Graph->Player->AudioDisabled());

@@ -1,0 +1,55 @@
+// The route of the listed recordings is read on a thread of its own: the newest request's
+// track arrives by a posted message and is the track the engine decodes, and an older request
+// still on its way is never taken.
+#include "views/AllFilesTrackBuilder.h"
+#include "AppTestSupport.h"
+#include "CardFixture.h"
+#include "engine/SensorCache.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace kestrel {
+namespace {
+
+std::vector<std::filesystem::path> CardPaths() {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& file : test::SmallCard::Get().Files())
+        paths.push_back(test::SmallCard::Get().Root() / file.Path);
+    return paths;
+}
+
+TEST(AllFilesTrackBuilder, TheNewestRequestsTrackArrivesByMessageAndAnOlderOneIsNeverTaken) {
+    const std::vector<std::filesystem::path> all = CardPaths();
+    ASSERT_GE(all.size(), 4u);
+    const std::vector<std::filesystem::path> firstTwo(all.begin(), all.begin() + 2);
+
+    test::MessageRecorder window;
+    AllFilesTrackBuilder builder;
+    const int older = builder.Request(all, &window);
+    const int newer = builder.Request(firstTwo, &window);
+    ASSERT_TRUE(test::PumpUntil(
+        [&] {
+            for (const auto& m : window.Received)
+                if (m.Number == WM_APP_TRACK_READY && m.WParam == newer)
+                    return true;
+            return false;
+        },
+        10000));
+    EXPECT_FALSE(builder.Take(older).has_value());
+    const std::optional<GpsSampleList> track = builder.Take(newer);
+    ASSERT_TRUE(track.has_value());
+    const GpsSampleList expected = DecodeTrack(firstTwo);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(track->size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ((*track)[i].Latitude, expected[i].Latitude) << i;
+        EXPECT_EQ((*track)[i].Time, expected[i].Time) << i;
+    }
+    EXPECT_FALSE(builder.Take(newer).has_value()) << "a track is taken once";
+}
+
+} // namespace
+} // namespace kestrel

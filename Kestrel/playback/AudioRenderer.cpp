@@ -56,6 +56,9 @@ MediaResult AudioRenderer::Open(const AVStream* stream) {
         return kInvalidMediaType;
 
     std::lock_guard lock(SdlLock());
+    // SDL would take SIGINT and SIGTERM for an event queue nobody reads, and the program
+    // could then no longer be told to quit: the program answers them itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return kNoAudioDevice;
     sdlStarted_ = true;

@@ -35,12 +35,12 @@ TEST(ViewerCommandLine, ReadsThePathAndTheOptions) {
         {{"/tmp/230601_110000_\xE9_A.MOV"}, ViewerCommandLine::Run,
          "/tmp/230601_110000_\xE9_A.MOV"},
         {{"--help"}, ViewerCommandLine::Help, ""},
-        {{"/x", "-h"}, ViewerCommandLine::Help, ""},
+        {{"/x", "-h"}, ViewerCommandLine::Help, "/x"},
         {{"--version"}, ViewerCommandLine::Version, ""},
         {{"--", "-odd name"}, ViewerCommandLine::Run, "-odd name"},
         {{"--", "--help"}, ViewerCommandLine::Run, "--help"},
         {{"--bogus"}, ViewerCommandLine::Error, ""},
-        {{"a", "b"}, ViewerCommandLine::Error, ""},
+        {{"a", "b"}, ViewerCommandLine::Error, "a"},
     };
     for (const Case& c : cases) {
         const ViewerCommandLine line = Parse(c.Args);

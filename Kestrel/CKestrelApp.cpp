@@ -1,12 +1,12 @@
 #include "CKestrelApp.h"
 
 #include "CKestrelDlg.h"
-#include "shell/SharedFonts.h"
-#include "shell/ViewerCommandLine.h"
 #include "engine/SystemMessageBox.h"
 #include "map/WebEngineRuntime.h"
 #include "settings/SettingsStore.h"
 #include "shell/QuitSignals.h"
+#include "shell/SharedFonts.h"
+#include "shell/ViewerCommandLine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

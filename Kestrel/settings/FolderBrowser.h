@@ -1,6 +1,7 @@
 #pragma once
 // The folder picker every command that asks for a folder uses: it opens on the folder last
-// stored under a settings key, or on the folder the viewer was started in when nothing is stored yet.
+// stored under a settings key, or on the folder the viewer was started in when nothing is stored
+// yet.
 #include <QString>
 #include <QUrl>
 

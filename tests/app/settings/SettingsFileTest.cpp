@@ -119,9 +119,9 @@ TEST(SettingsFile, TheInstalledViewerKeepsItsSettingsInTheConfigFolder) {
     EXPECT_EQ(SettingsStore::FolderFor(built, work, config), work);
     EXPECT_EQ(SettingsStore::FolderFor(installed, work, {}), work) << "no home folder at all";
     // The programs of this build carry the marker, so the tests keep theirs where they start.
-    EXPECT_TRUE(std::filesystem::exists(
-        std::filesystem::read_symlink("/proc/self/exe").parent_path() /
-        SettingsStore::kWorkingFolderMarker));
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+                                SettingsStore::kWorkingFolderMarker));
 
     test::ScopedEnv home("HOME", "/home/someone");
     {

@@ -32,7 +32,8 @@ TEST(ViewerCommandLine, ReadsThePathAndTheOptions) {
     } cases[] = {
         {{}, ViewerCommandLine::Run, ""},
         {{"/media/me/CARD"}, ViewerCommandLine::Run, "/media/me/CARD"},
-        {{"/tmp/230601_110000_\xE9_A.MOV"}, ViewerCommandLine::Run,
+        {{"/tmp/230601_110000_\xE9_A.MOV"},
+         ViewerCommandLine::Run,
          "/tmp/230601_110000_\xE9_A.MOV"},
         {{"--help"}, ViewerCommandLine::Help, ""},
         {{"/x", "-h"}, ViewerCommandLine::Help, "/x"},
@@ -86,8 +87,9 @@ TEST(ViewerCommandLine, AMissingPathIsSaidInTheWindow) {
     CKestrelDlg window;
     ASSERT_TRUE(window.Initialise(missing));
     const std::string folder = (work.Path() / "nowhere" / "230601_110000_").string();
-    const auto said = std::find_if(driver.Messages.begin(), driver.Messages.end(),
-                                   [&](const auto& m) { return m.Text.find(folder) != m.Text.npos; });
+    const auto said =
+        std::find_if(driver.Messages.begin(), driver.Messages.end(),
+                     [&](const auto& m) { return m.Text.find(folder) != m.Text.npos; });
     ASSERT_NE(said, driver.Messages.end()) << driver.Messages.size() << " messages";
     EXPECT_EQ(said->Caption, "ERROR");
     const std::string& text = said->Text;

@@ -63,8 +63,7 @@ TEST_F(QuitSignal, EndsTheViewerWithSoundWithinASecond) {
             << viewer.Err();
         EXPECT_LT(took.count(), 1000) << "ms from the signal to the end";
         // The settings are those of a closed window: the file holds what the start wrote.
-        const std::string settings =
-            test::ViewerProcess::Slurp(work.Path() / "Default_Folder.ini");
+        const std::string settings = test::ViewerProcess::Slurp(work.Path() / "Default_Folder.ini");
         EXPECT_NE(settings.find("[DISPLAY]\nINFOCHECK=31\nASPECT=on\nVOLUME=65535\n"),
                   std::string::npos)
             << settings;

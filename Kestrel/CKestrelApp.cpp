@@ -137,7 +137,10 @@ int CKestrelApp::Run(int argc, char** argv) {
 
     auto window = std::make_unique<CKestrelDlg>();
     // kill, Ctrl+C, a closed terminal and a log-out close the window as its close button does.
-    QuitSignals quitSignals([&window] { window->close(); });
+    QuitSignals quitSignals([&window] {
+        if (window)
+            window->close();
+    });
     window->Initialise(line.StartPath);
 
     std::unique_ptr<ExposeWatch> watch;

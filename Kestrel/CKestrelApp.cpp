@@ -1,9 +1,12 @@
 #include "CKestrelApp.h"
 
 #include "CKestrelDlg.h"
-#include "shell/SharedFonts.h"
 #include "engine/SystemMessageBox.h"
 #include "map/WebEngineRuntime.h"
+#include "settings/SettingsStore.h"
+#include "shell/QuitSignals.h"
+#include "shell/SharedFonts.h"
+#include "shell/ViewerCommandLine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -93,34 +96,52 @@ long long ProcessAgeMs() {
 
 } // namespace
 
+int CKestrelApp::AnswerCommandLine(const ViewerCommandLine& line) {
+    switch (line.What) {
+    case ViewerCommandLine::Help: {
+        const std::string text =
+            ViewerCommandLine::HelpText(SettingsStore::ChooseFolder() / SettingsStore::kFileName);
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
+    case ViewerCommandLine::Version:
+        std::fputs(ViewerCommandLine::VersionText().c_str(), stdout);
+        return 0;
+    default:
+        std::fprintf(stderr, "kestrel: %s\nTry 'kestrel --help' for more information.\n",
+                     line.Problem.c_str());
+        return 2;
+    }
+}
+
 bool CKestrelApp::SmokeRun() {
     return qEnvironmentVariableIntValue("KESTREL_SMOKE") == 1;
 }
 
 int CKestrelApp::Run(int argc, char** argv) {
+    // The help and the version need no display: they are answered before the toolkit starts.
+    if (ViewerCommandLine::AsksForHelpOrVersion(argc, argv))
+        return AnswerCommandLine(ViewerCommandLine::Parse(argc, argv));
     QElapsedTimer clock;
     clock.start();
     WebEngineRuntime::PrepareProcess();
+    // QApplication takes its own options out of argc and argv.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestrel"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const ViewerCommandLine line = ViewerCommandLine::Parse(argc, argv);
+    if (line.What != ViewerCommandLine::Run)
+        return AnswerCommandLine(line);
     SystemMessageBox::SetSink(&ShowSystemBox);
 
-    // kestrel PATH: the folder or movie PATH is the source instead of the initial one.
-    const QStringList args = QApplication::arguments();
-    std::filesystem::path startPath;
-    if (args.size() > 1) {
-        startPath = std::filesystem::path(args.at(1).toStdString());
-        std::error_code ec;
-        if (!std::filesystem::exists(startPath, ec)) {
-            std::fprintf(stderr, "kestrel: %s does not exist; opening the last source instead\n",
-                         args.at(1).toLocal8Bit().constData());
-            startPath.clear();
-        }
-    }
-
     auto window = std::make_unique<CKestrelDlg>();
-    window->Initialise(startPath);
+    // kill, Ctrl+C, a closed terminal and a log-out close the window as its close button does.
+    QuitSignals quitSignals([&window] {
+        if (window)
+            window->close();
+    });
+    window->Initialise(line.StartPath);
 
     std::unique_ptr<ExposeWatch> watch;
     qint64 shownMs = -1;
@@ -135,8 +156,12 @@ int CKestrelApp::Run(int argc, char** argv) {
         });
         qApp->installEventFilter(watch.get());
     }
-    window->show();
-    const int code = QApplication::exec();
+    int code = 0;
+    // A signal that came while the window was made has closed it already.
+    if (!quitSignals.Requested()) {
+        window->show();
+        code = QApplication::exec();
+    }
 
     SharedFonts::Destroy();
     window.reset();

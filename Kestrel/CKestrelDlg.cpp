@@ -41,11 +41,13 @@
 #include "views/CObdDlg.h"
 #include "views/ShownRecording.h"
 #include "window/CEmptyPanel.h"
+#include "window/DropOpener.h"
 #include "window/MapOrLogo.h"
 #include "window/PlayerKeys.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -57,6 +59,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -102,7 +105,8 @@ CKestrelDlg::CKestrelDlg(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       programPath_(QCoreApplication::applicationFilePath()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    resize(MainLayout::kWindowSize);
+    // The layouts are drawn for one size: a window manager may not stretch the window.
+    setFixedSize(MainLayout::kWindowSize);
     updateCheck_ = std::make_unique<CInetConnectionAsync>();
 }
 
@@ -178,6 +182,8 @@ bool CKestrelDlg::Initialise(const std::filesystem::path& startPath) {
         *this, PlayerKeys::Hooks{[this] { return WaitingForMovie() || JobRunning(); },
                                  [this](int id) { return ButtonEnabled(id); },
                                  [this](int id) { OnCommand(id); }});
+    new DropOpener(*this, {[this] { return ButtonEnabled(IdBrowse) && !JobRunning(); },
+                           [this](const std::filesystem::path& path) { OnPathDropped(path); }});
     initialised_ = true;
     OpenStartSource(startPath);
     SetTimer(TimerHousekeeping, 1000);
@@ -193,16 +199,27 @@ bool CKestrelDlg::Initialise(const std::filesystem::path& startPath) {
 void CKestrelDlg::OpenStartSource(const std::filesystem::path& startPath) {
     std::error_code ec;
     if (!startPath.empty() && std::filesystem::exists(startPath, ec)) {
-        const bool folder = std::filesystem::is_directory(startPath, ec);
-        filePanel_->OpenSource(startPath, folder ? SourceFolder : SourceFile);
+        OpenGivenPath(startPath);
         RefreshButtons();
         return;
     }
+    if (!startPath.empty())
+        ReportMissingStartPath(startPath);
     if (filePanel_->OpenInitialSource() || filePanel_->RowCount() > 0) {
         if (filePanel_->SourceKind == SourceSdCard)
             csvBlocked_ = 0;
         RefreshButtons();
     }
+}
+
+void CKestrelDlg::ReportMissingStartPath(const std::filesystem::path& startPath) {
+    std::fprintf(stderr, "kestrel: %s does not exist; opening the last source instead\n",
+                 startPath.c_str());
+    const QString shown = QFile::decodeName(QByteArray(startPath.c_str()));
+    CMsgBox(this).Show((LanguageRow == 1 ? QStringLiteral("This path does not exist:\n%1")
+                                         : QStringLiteral("指定されたパスが見つかりません。\n%1"))
+                           .arg(shown),
+                       CMsgBox::ErrorCaption());
 }
 
 void CKestrelDlg::CreateChildren() {
@@ -412,8 +429,10 @@ void CKestrelDlg::ApplyLayout() {
         return;
     setUpdatesEnabled(false);
     const MainLayoutPlan plan = MainLayout::Plan(displaySize_, fullScreen_, ScreenRect());
-    if (!fullScreen_)
+    if (!fullScreen_) {
+        setFixedSize(MainLayout::kWindowSize);
         setGeometry(QRect(corner_, MainLayout::kWindowSize));
+    }
     video_->SetClientEdge(!fullScreen_);
     video_->setGeometry(plan.Video);
 
@@ -478,6 +497,7 @@ void CKestrelDlg::ApplyFullScreenLayout(bool on) {
     if (on) {
         fullScreen_ = true;
         SetStaysOnTop(true);
+        setFixedSize(ScreenRect().size());
         setGeometry(ScreenRect());
         ApplyLayout();
         raise();
@@ -823,13 +843,30 @@ void CKestrelDlg::SendEventPositionsToMap() {
         mapBridge_->CreateMapTrack(transport_->CurrentIndex());
 }
 
-void CKestrelDlg::OnOpenSource() {
+void CKestrelDlg::LeaveSourceForAnother() {
     PauseUnlessPaused();
     StopPlayback();
     infoPanel_->AudioState = 'R';
     ResetPlaybackViews();
     videoModes_->EndZoomMode();
     filePanel_->SelectFirstRow();
+}
+
+void CKestrelDlg::OpenGivenPath(const std::filesystem::path& path) {
+    std::error_code ec;
+    const bool folder = std::filesystem::is_directory(path, ec);
+    filePanel_->OpenSource(path, folder ? SourceFolder : SourceFile);
+}
+
+void CKestrelDlg::OnPathDropped(const std::filesystem::path& path) {
+    LeaveSourceForAnother();
+    OpenGivenPath(path);
+    csvBlocked_ = 1;
+    RefreshButtons();
+}
+
+void CKestrelDlg::OnOpenSource() {
+    LeaveSourceForAnother();
     CSourceOpenDlg dialog(this);
     if (dialog.exec() != QDialog::Accepted) {
         csvBlocked_ = 1;

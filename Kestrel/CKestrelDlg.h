@@ -197,6 +197,13 @@ class CKestrelDlg : public QWidget, public PlaybackHost, public VideoModeHost, p
     void ResetPlaybackViews();
     void ShowPopup(QWidget* popup);
     void OpenStartSource(const std::filesystem::path& startPath);
+    // What opening another source does first: playback stops and the views are emptied.
+    void LeaveSourceForAnother();
+    // Opens a folder or a movie given by path (the command line, a drop) as the source.
+    void OpenGivenPath(const std::filesystem::path& path);
+    void OnPathDropped(const std::filesystem::path& path);
+    // A path on the command line that is not there: said in the window, not only on stderr.
+    void ReportMissingStartPath(const std::filesystem::path& startPath);
     void OnFilterCommand(int index);
     // A toggle of the settings dialog: graph entry `entry` shown or hidden on the graph and
     // the map, then the map given the event positions again.

@@ -11,6 +11,7 @@ KESTREL_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-qpa-plugins libgl-dev
     qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin libjs-leaflet libgl1-mesa-dri
     xvfb xauth tzdata
+    desktop-file-utils man-db
 )
 
 kestrel_install_deps() {

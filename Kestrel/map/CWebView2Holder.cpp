@@ -48,6 +48,8 @@ bool CWebView2Holder::CreateBrowser(QWidget* window, IHostWebViewFuncs* funcs,
     settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     view_->setContextMenuPolicy(Qt::NoContextMenu);
+    // A folder or a movie dropped on the map is for the main window to open, not for the page.
+    view_->setAcceptDrops(false);
     Resize();
 
     host_ = std::make_unique<HostWebViewObject>();

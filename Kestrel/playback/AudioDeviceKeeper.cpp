@@ -41,6 +41,9 @@ void AudioDeviceKeeper::Release(uint32_t device, int rate, int channels) {
 }
 
 uint32_t AudioDeviceKeeper::OpenDevice(int rate, int channels) {
+    // SDL would take SIGINT and SIGTERM for an event queue nobody reads, and the program
+    // could then no longer be told to quit: the program answers them itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return 0;
     SDL_AudioSpec want{};

@@ -11,7 +11,7 @@ namespace kestrel {
 std::filesystem::path FolderBrowser::StartFolder(std::string_view section, std::string_view key) {
     const std::string stored = ReadPathSetting(section, key);
     if (stored.empty())
-        return SettingsStore::SettingsFolder();
+        return SettingsStore::WorkingFolder();
     return std::filesystem::path(stored);
 }
 

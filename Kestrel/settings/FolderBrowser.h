@@ -1,6 +1,7 @@
 #pragma once
 // The folder picker every command that asks for a folder uses: it opens on the folder last
-// stored under a settings key, or on the settings folder when nothing is stored yet.
+// stored under a settings key, or on the folder the viewer was started in when nothing is stored
+// yet.
 #include <QString>
 #include <QUrl>
 
@@ -13,8 +14,8 @@ namespace kestrel {
 
 class FolderBrowser {
   public:
-    // The folder the picker opens on: the value of section/key, or the settings folder when
-    // that value is empty.
+    // The folder the picker opens on: the value of section/key, or the folder the viewer was
+    // started in when that value is empty (the installed viewer keeps its settings elsewhere).
     static std::filesystem::path StartFolder(std::string_view section, std::string_view key);
 
     // The folder behind a picked item; empty when the item has no place in the file system.

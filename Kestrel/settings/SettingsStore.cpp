@@ -1,31 +1,109 @@
 #include "settings/SettingsStore.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <system_error>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrel {
 namespace {
 
-std::filesystem::path& Folder() {
-    static std::filesystem::path folder;
-    return folder;
+struct Folders {
+    std::filesystem::path Settings;
+    std::filesystem::path Working;
+};
+
+Folders& Captured() {
+    static Folders folders;
+    return folders;
+}
+
+// The folder of the running program, as the kernel tells it; empty when it does not.
+std::filesystem::path ProgramFolder() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path{} : self.parent_path();
+}
+
+// Makes `folder` and its missing parents private to the user, as the base directory
+// specification asks of the folders it names.
+bool MakeFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (folder.empty() || std::filesystem::is_directory(folder, ec))
+        return true;
+    const std::filesystem::path parent = folder.parent_path();
+    if (parent != folder && !MakeFolder(parent))
+        return false;
+    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+std::filesystem::path HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+std::filesystem::path WorkingDirectory() {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::current_path(ec);
+    return ec ? std::filesystem::path(".") : folder;
 }
 
 } // namespace
 
 void SettingsStore::CaptureSettingsFolder() {
-    std::error_code ec;
-    Folder() = std::filesystem::current_path(ec);
-    if (ec)
-        Folder() = ".";
+    Folders& folders = Captured();
+    folders.Working = WorkingDirectory();
+    folders.Settings = FolderFor(ProgramFolder(), folders.Working, ConfigHome());
+    // Not made, the settings are simply not stored, as with any failed write.
+    MakeFolder(folders.Settings);
+}
+
+std::filesystem::path SettingsStore::ChooseFolder() {
+    return FolderFor(ProgramFolder(), WorkingDirectory(), ConfigHome());
 }
 
 const std::filesystem::path& SettingsStore::SettingsFolder() {
-    return Folder();
+    return Captured().Settings;
+}
+
+const std::filesystem::path& SettingsStore::WorkingFolder() {
+    return Captured().Working;
+}
+
+std::filesystem::path SettingsStore::FolderFor(const std::filesystem::path& programFolder,
+                                               const std::filesystem::path& workingFolder,
+                                               const std::filesystem::path& configHome) {
+    std::error_code ec;
+    if (!programFolder.empty() && std::filesystem::exists(programFolder / kWorkingFolderMarker, ec))
+        return workingFolder;
+    // Without a home folder there is nowhere else to keep them.
+    if (configHome.empty())
+        return workingFolder;
+    return configHome / "kestrel";
+}
+
+std::filesystem::path SettingsStore::ConfigHome() {
+    // A relative value is invalid and is to be ignored.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+        return xdg;
+    const std::filesystem::path home = HomeFolder();
+    return home.empty() ? home : home / ".config";
 }
 
 IniFile SettingsStore::File() {
-    return IniFile(Folder() / kFileName);
+    return IniFile(Captured().Settings / kFileName);
 }
 
 std::string ReadSetting(std::string_view section, std::string_view key) {

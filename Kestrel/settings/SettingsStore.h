@@ -1,7 +1,9 @@
 #pragma once
-// The viewer's settings: `Default_Folder.ini` in the settings folder, which is the working
-// directory when the main window starts (not the program's folder). Used on the user-interface
-// thread only.
+// The viewer's settings: `Default_Folder.ini` in the settings folder. The installed program
+// keeps it in $XDG_CONFIG_HOME/kestrel/ (~/.config/kestrel/ by default), whatever folder a
+// launcher starts it in; a program whose own folder holds kWorkingFolderMarker (the build
+// writes one beside its programs, so ./run.sh and the tests) keeps it in the working
+// directory. Used on the user-interface thread only.
 #include "settings/IniFile.h"
 
 #include <filesystem>
@@ -13,11 +15,26 @@ namespace kestrel {
 class SettingsStore {
   public:
     static constexpr const char* kFileName = "Default_Folder.ini";
+    static constexpr const char* kWorkingFolderMarker = "settings-in-working-folder";
 
-    // Takes the current directory as the settings folder. The main window calls it once while
-    // it initialises; later changes of the working directory do not move the settings.
+    // Chooses the settings folder, and makes it when it is missing. The main window calls it
+    // once while it initialises; later changes of the working directory do not move the
+    // settings.
     static void CaptureSettingsFolder();
     static const std::filesystem::path& SettingsFolder();
+    // The working directory at that moment: where the folder choosers start.
+    static const std::filesystem::path& WorkingFolder();
+    // The folder CaptureSettingsFolder would take now; nothing is made or kept.
+    static std::filesystem::path ChooseFolder();
+
+    // The settings folder of a program in `programFolder` started in `workingFolder`:
+    // `workingFolder` when `programFolder` holds the marker, else `configHome`/kestrel.
+    static std::filesystem::path FolderFor(const std::filesystem::path& programFolder,
+                                           const std::filesystem::path& workingFolder,
+                                           const std::filesystem::path& configHome);
+    // $XDG_CONFIG_HOME when it is an absolute path, else .config in the home folder.
+    static std::filesystem::path ConfigHome();
+
     static IniFile File();
 };
 

@@ -1,5 +1,7 @@
 #include "window/MainLayout.h"
 
+#include <algorithm>
+
 namespace kestrel {
 namespace {
 
@@ -90,16 +92,18 @@ MainLayoutPlan MainLayout::Plan(int displaySize, bool fullScreen, const QRect& s
 
 QPoint MainLayout::KeepOnWorkArea(const QRect& window, const QRect& workArea) {
     QPoint at = window.topLeft();
-    if (at.x() < 0)
-        at.setX(0);
-    if (at.y() < 0)
-        at.setY(0);
     const int workRight = workArea.x() + workArea.width();
     const int workBottom = workArea.y() + workArea.height();
     if (at.x() + window.width() > workRight)
         at.setX(workRight - window.width());
     if (at.y() + window.height() > workBottom)
         at.setY(workBottom - window.height());
+    at.setX(std::max(at.x(), workArea.x()));
+    at.setY(std::max(at.y(), workArea.y()));
+    // Narrower than the window: the left end gives way to the caption buttons.
+    const int captionRight = window.width() - (kWindowSize.width() - kCaptionButtonsRight);
+    if (at.x() + captionRight > workRight)
+        at.setX(workRight - captionRight);
     return at;
 }
 

@@ -50,6 +50,8 @@ struct MainLayoutPlan {
 class MainLayout {
   public:
     static constexpr QSize kWindowSize{1120, 700};
+    // The right end of the caption buttons (close, size, minimise) in the window.
+    static constexpr int kCaptionButtonsRight = 1110;
     static constexpr int kButtonSide = 32;
 
     // The plan for `displaySize`; in full screen only the video surface is shown and it
@@ -61,8 +63,10 @@ class MainLayout {
     // The UI text of the size caption button's tooltip: the size it switches to.
     static int NextSizeTextSlot(int displaySize);
 
-    // Where a window at `window` goes to stay on `workArea`: a negative left or top becomes 0;
-    // a right or bottom edge past the work area's is pulled back onto it.
+    // Where a window at `window` goes to stay on `workArea`: a right or bottom edge past the
+    // work area's is pulled back onto it, and a left or top edge before the work area's is
+    // moved onto it. On a work area smaller than the window the top stays on it, and so do the
+    // caption buttons: the strip to drag it by and the buttons to close it are always there.
     static QPoint KeepOnWorkArea(const QRect& window, const QRect& workArea);
 };
 

@@ -169,6 +169,23 @@ TEST_F(MainWindow, SizeChangeKeepsTheWindowOnTheWorkArea) {
     EXPECT_TRUE(test::PumpUntil([&] { return window.pos() == QPoint(0, 0); }, 2000));
 }
 
+TEST_F(MainWindow, AWindowManagerCannotStretchTheWindow) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (int size = 0; size < 3; ++size) {
+        EXPECT_EQ(window.minimumSize(), QSize(1120, 700)) << size;
+        EXPECT_EQ(window.maximumSize(), QSize(1120, 700)) << size;
+        window.resize(1400, 900);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.size(), QSize(1120, 700)) << size;
+        window.OnCommand(CKestrelDlg::IdNextSize);
+    }
+    window.SetFullScreen(true);
+    ASSERT_TRUE(test::PumpUntil([&] { return window.geometry() == screen; }, 2000));
+    window.SetFullScreen(false);
+    ASSERT_TRUE(test::PumpUntil([&] { return window.size() == QSize(1120, 700); }, 2000));
+    EXPECT_EQ(window.maximumSize(), QSize(1120, 700));
+}
+
 TEST_F(MainWindow, EnterAndEscapeDoNothing) {
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         QTest::keyClick(&window, key);

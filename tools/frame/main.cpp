@@ -156,5 +156,15 @@ int RunFrame(const Args& args) {
 } // namespace kestrel::frame
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("Usage: kestrel-frame FILE N -o OUT.jpg\n"
+                    "Saves frame N of the recording FILE as a JPEG file, as the viewer's snapshot\n"
+                    "does; what `kestrel-cli frame` runs.\n");
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("kestrel-frame %s\n", KESTREL_VERSION);
+        return 0;
+    }
     return kestrel::frame::RunFrame(kestrel::frame::Args(argv + 1, argv + argc));
 }

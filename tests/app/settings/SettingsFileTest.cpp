@@ -1,5 +1,6 @@
 // The settings file: reads that go to the file every time, writes that keep the rest of it.
 #include "AppTestSupport.h"
+#include "CardFixture.h"
 #include "settings/FolderBrowser.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsStore.h"
@@ -103,6 +104,37 @@ TEST(SettingsFile, FailedWriteIsReportedAndLeavesTheFile) {
     EXPECT_EQ(ini.Read("DISPLAY", "ASPECT"), "on");
     const IniFile nowhere(dir.Path() / "missing" / "Default_Folder.ini");
     EXPECT_FALSE(nowhere.Write("DISPLAY", "ASPECT", "on"));
+}
+
+TEST(SettingsFile, TheInstalledViewerKeepsItsSettingsInTheConfigFolder) {
+    test::TempWorkDir dir;
+    const std::filesystem::path installed = dir.Path() / "prefix" / "bin";
+    const std::filesystem::path built = dir.Path() / "build" / "bin";
+    std::filesystem::create_directories(installed);
+    std::filesystem::create_directories(built);
+    Spill(built / SettingsStore::kWorkingFolderMarker, "");
+    const std::filesystem::path work = dir.Path() / "launcher";
+    const std::filesystem::path config = dir.Path() / "config";
+    EXPECT_EQ(SettingsStore::FolderFor(installed, work, config), config / "kestrel");
+    EXPECT_EQ(SettingsStore::FolderFor(built, work, config), work);
+    EXPECT_EQ(SettingsStore::FolderFor(installed, work, {}), work) << "no home folder at all";
+    // The programs of this build carry the marker, so the tests keep theirs where they start.
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+                                SettingsStore::kWorkingFolderMarker));
+
+    test::ScopedEnv home("HOME", "/home/someone");
+    {
+        test::ScopedEnv xdg("XDG_CONFIG_HOME", "/elsewhere/config");
+        EXPECT_EQ(SettingsStore::ConfigHome(), "/elsewhere/config");
+    }
+    {
+        // A relative value is not a base directory and is ignored.
+        test::ScopedEnv xdg("XDG_CONFIG_HOME", "relative/config");
+        EXPECT_EQ(SettingsStore::ConfigHome(), "/home/someone/.config");
+    }
+    test::ScopedEnv empty("XDG_CONFIG_HOME", "");
+    EXPECT_EQ(SettingsStore::ConfigHome(), "/home/someone/.config");
 }
 
 TEST(SettingsFile, DecimalConversionOfTexts) {

@@ -232,7 +232,7 @@ constexpr const char* kEnglishTexts[UiTextTable::kUsedSlots] = {
     /*  63 */ "Speed x0.5",
     /*  64 */ "Speed x0.25",
     /*  65 */ "Fore-aft (X)",
-    /*  66 */ "Sideways (Y)",
+    /*  66 */ "Lateral (Y)",
     /*  67 */ "Vertical (Z)",
     /*  68 */ "Drive support: hard acceleration",
     /*  69 */ "Drive support: hard braking",

@@ -356,6 +356,8 @@ TEST(EnglishFace, TheWordsTheWindowDrawsFollowTheFace) {
             EXPECT_FALSE(HasJapanese(list->itemText(i))) << list->itemText(i).toStdString();
     }
     EXPECT_EQ(window.ObdView()->List(1)->itemText(1), QStringLiteral("Engine speed"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.ObdView()));
+    EXPECT_TRUE(window.ObdView()->grab().save(ShotPath(QStringLiteral("en-vehicle-panel"))));
 
     // The quality badges carry the face's words: they differ from the Japanese face's.
     for (const int id : pictures::kQualityBadges) {
@@ -365,6 +367,8 @@ TEST(EnglishFace, TheWordsTheWindowDrawsFollowTheFace) {
         LanguageRow = 1;
         EXPECT_NE(english.copy(0, 18, 60, 14), japanese.copy(0, 18, 60, 14)) << id;
     }
+    EXPECT_TRUE(SkinArtwork::Make(pictures::kQualityBadges[0], 4.0)
+                    .save(ShotPath(QStringLiteral("en-quality-badge"))));
 
     // The question's cancel button.
     CMsgDlg question(UiQText(93), CMsgBox::QuestionCaption(), CMsgDlg::OkCancel, &window);

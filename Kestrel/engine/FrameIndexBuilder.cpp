@@ -21,7 +21,9 @@ void FillFrameIndex(const GSensorSampleList& g, FrameIndexList& index) {
 }
 
 // An axis without a value adds nothing to the peak.
-double Magnitude(double g) { return HasAcceleration(g) ? std::fabs(g) : 0.0; }
+double Magnitude(double g) {
+    return HasAcceleration(g) ? std::fabs(g) : 0.0;
+}
 
 // Walks the G samples with a GPS cursor: a GPS sample takes the G and vehicle samples of
 // the first G sample on or after its frame; a G sample takes the GPS and vehicle samples

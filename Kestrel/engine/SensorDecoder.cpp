@@ -338,7 +338,8 @@ ObdSample DecodeObdPart(const uint8_t* record, int32_t index) {
 uint64_t RecordsOfCount(uint16_t stored, uint64_t whole) {
     constexpr uint64_t kWrap = 65536;
     const uint64_t room = std::min(whole, kMaxSensorRecords);
-    if (room < stored + kWrap) return stored;
+    if (room < stored + kWrap)
+        return stored;
     return stored + (room - stored) / kWrap * kWrap;
 }
 

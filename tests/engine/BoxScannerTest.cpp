@@ -176,7 +176,8 @@ TEST_F(BoxScannerTest, ACountThatWrappedIsReadFromTheRecordsTheBoxHolds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes udat = fixture::Udat(fixture::EncodeHeader({}), records(c.records), c.countField);
+        const Bytes udat =
+            fixture::Udat(fixture::EncodeHeader({}), records(c.records), c.countField);
         // A box after the records' box: its bytes are not records.
         const auto file = folder.Write(
             "w.MOV", MovieWith({fixture::Mdat(), udat, Box("free", Filler(1000, '7'))}));

@@ -196,8 +196,7 @@ TEST(JoinRecordings, FailedJoinLeavesNoOutput) {
         {"different frame timing", [](MiniMovie& m) { m.SampleDelta = 6000; }, true},
         {"different picture size", [](MiniMovie& m) { m.Width = 320; }, true},
         {"more records than the viewer reads from one box",
-         [](MiniMovie& m) { m.Records = static_cast<uint32_t>(kMaxSensorRecords); },
-         true},
+         [](MiniMovie& m) { m.Records = static_cast<uint32_t>(kMaxSensorRecords); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

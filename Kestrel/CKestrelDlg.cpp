@@ -33,6 +33,7 @@
 #include "transport/CEventJumps.h"
 #include "transport/CTransportController.h"
 #include "update/CInetConnectionAsync.h"
+#include "update/RuntimeNotice.h"
 #include "update/UpdateSite.h"
 #include "video/CMovieStatic.h"
 #include "video/VideoModeHandler.h"
@@ -127,6 +128,7 @@ bool CKestrelDlg::Initialise(const std::filesystem::path& startPath) {
 
     SettingsStore::CaptureSettingsFolder();
     LanguageRow = UiTextTable::RowForLanguage(UserLanguage::DefaultId());
+    UserLanguage::InstallQtTranslations(LanguageRow);
     SharedFonts::Create(UiQText(113), logicalDpiX(), logicalDpiY());
     QToolTip::setFont(SharedFonts::Font10());
 
@@ -187,12 +189,8 @@ bool CKestrelDlg::Initialise(const std::filesystem::path& startPath) {
     initialised_ = true;
     OpenStartSource(startPath);
     SetTimer(TimerHousekeeping, 1000);
-    if (noMap_) {
-        CMsgBox(this).Show(
-            QStringLiteral("地図を表示する Web エンジン (Qt WebEngine) を起動できません。"
-                           "地図の代わりにロゴを表示します。"),
-            CMsgBox::ErrorCaption());
-    }
+    if (noMap_)
+        RuntimeNotice::Show(this);
     return true;
 }
 
@@ -309,6 +307,7 @@ void CKestrelDlg::CreatePopups() {
     obdPanel_->setWindowTitle(UiQText(140)); // 車両情報
     obdPanel_->CreateCloseButton(2);
     obdPanel_->SetPictures(bank_);
+    connect(infoPanel_, &CInfoDlg::ReadoutsReset, obdPanel_, &CObdDlg::ResetValues);
     obdPanel_->SetPlayingQuery(
         [this] { return engine_ && engine_->Ready && engine_->PlayState == 2; });
     obdPanel_->hide();

@@ -235,7 +235,10 @@ bool BoxScanner::FindBoxAfter(BoxPattern& pattern, BoxPattern* precondition,
                 preconditionMet = true;
             }
         } else if (SameType(typeBytes, pattern.Type)) {
-            return RunCountedCallback(pattern, position, kRecordWindow, kUdatDataOffset, out);
+            // The records are read from the box itself, never from what follows it; a box
+            // without a usable size runs to the end of the file.
+            const uint64_t box = size >= kBoxHeaderSize ? size : FileSize - position;
+            return RunCountedCallback(pattern, position, box, kUdatDataOffset, out);
         }
         if (size < kBoxHeaderSize) return true;
         position += size;

@@ -51,7 +51,7 @@ class BoxScanner {
 public:
     // Callback windows and the offsets into them that callbacks receive.
     static constexpr uint64_t kHeaderWindow = 1u << 20;        // udat header, stts, mvhd
-    static constexpr uint64_t kRecordWindow = 8u << 20;        // the recorder's records
+    static constexpr uint64_t kRecordWindow = 8u << 20;        // the media data box's head
     static constexpr uint64_t kPatternScanWindow = 32u << 20;  // byte scan windows
     static constexpr uint64_t kUdatDataOffset = 14;            // past size, type and tag
     static constexpr uint64_t kSttsDataOffset = 8;             // the stts payload
@@ -83,8 +83,9 @@ public:
     bool FindTopLevelBox(BoxPattern& pattern, const ScanOutputs& out);
     // Walks the top-level boxes for the first box of the pattern's type that comes after
     // the first box of the precondition's type (when given), running the precondition's
-    // callback on that box first. Both windows are 8 MiB; the pattern's callback gets the
-    // data 14 bytes into its box, the precondition's the box from its size field.
+    // callback on that box first. The pattern's callback gets its box from 14 bytes in to the
+    // box's end (or the file's, for a box without a usable size); the precondition's gets an
+    // 8 MiB window from its size field.
     bool FindBoxAfter(BoxPattern& pattern, BoxPattern* precondition, const ScanOutputs& out);
     // Scans the bytes for the pattern's name after the precondition's name has been seen,
     // skipping the payload of every "mdat" box; callbacks get the bytes after the name.

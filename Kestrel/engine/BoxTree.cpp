@@ -172,7 +172,10 @@ void TreeLoader::ReadUdatCounts(BoxNode& node) {
     uint8_t count[2];
     if (node.PayloadSize >= kUdatRecordsOffset &&
         ReadFile(tree_.File, node.PayloadOffset + kUdatRecordsOffset - 2, count, 2)) {
-        node.RecordCount = BigEndian16(count);
+        // A count that wrapped past 65,535 is read as the viewer reads it; a count above
+        // the records present stays, so that a box cut short is still seen as such.
+        const uint64_t whole = (node.PayloadSize - kUdatRecordsOffset) / kUdatRecordSize;
+        node.RecordCount = RecordsOfCount(BigEndian16(count), whole);
     }
     node.RecordBytes = node.RecordCount * kUdatRecordSize;
     node.UdatTotal = kUdatRecordsOffset + node.RecordBytes + kUdatTrailerSize;
@@ -317,6 +320,16 @@ double FrameRateOf(const BoxTree& tree) {
     return value == 0 ? -1.0 : 90000.0 / value;
 }
 
+namespace {
+
+// The whole records that fit in `udat` from `first` bytes into its payload on.
+uint64_t RecordRoom(const BoxNode& udat, uint64_t first) {
+    const uint64_t payload = udat.PayloadSizeOriginal;
+    return payload > first ? (payload - first) / kUdatRecordSize : 0;
+}
+
+} // namespace
+
 bool FirstRecordTime(const BoxTree& tree, DateTime& out) {
     static constexpr char kTag[] = "CSNDAT";
     static constexpr size_t kTagLength = sizeof kTag - 1;
@@ -336,8 +349,11 @@ bool FirstRecordTime(const BoxTree& tree, DateTime& out) {
         const size_t rest = static_cast<size_t>(end - tag);
         const size_t countAt = kTagLength + kUdatHeaderSize;
         const size_t recordAt = countAt + 2;
-        if (rest >= recordAt && BigEndian16(tag + countAt) != 0 &&
-            rest >= recordAt + kUdatRecordSize) {
+        // A count of 0 may be one that wrapped at 65,536: what counts is a whole record in
+        // the box.
+        if (rest >= recordAt + kUdatRecordSize &&
+            RecordsOfCount(BigEndian16(tag + countAt),
+                           RecordRoom(*udat, static_cast<uint64_t>(tag - begin) + recordAt)) != 0) {
             const uint8_t* record = tag + recordAt;
             out = RecordedLocalTime(record + 31, record + 44);
         }

@@ -25,7 +25,6 @@ inline constexpr uint64_t kUdatHeaderSize = 28;
 inline constexpr uint64_t kUdatRecordsOffset = kUdatTagSize + kUdatHeaderSize + 2; // 36
 inline constexpr uint64_t kUdatRecordSize = 124;
 inline constexpr uint64_t kUdatTrailerSize = 18;
-inline constexpr uint64_t kUdatMaxRecords = 0xFFFF; // what the 16-bit count can hold
 
 struct BoxNode {
     int Depth = 0;
@@ -42,7 +41,7 @@ struct BoxNode {
     // "udat" only
     uint64_t RecordBytes = 0;       // RecordCount x 124
     uint64_t UdatTotal = 0;         // the payload as written: tag, header, count, records, trailer
-    uint64_t RecordCount = 0;       // as the box states it
+    uint64_t RecordCount = 0;       // as the box states it, wraps of the 16-bit count included
     uint64_t MergedRecordCount = 0; // 0 until merged
     std::array<uint8_t, kUdatTrailerSize> Trailer{}; // written after the records
     // Other files' "mdat" or "udat" boxes appended by merging, in order.

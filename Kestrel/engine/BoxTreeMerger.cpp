@@ -1,6 +1,7 @@
 #include "engine/BoxTreeMerger.h"
 
 #include "engine/SampleDescription.h"
+#include "engine/SensorDecoder.h"
 
 #include <cstring>
 #include <functional>
@@ -260,10 +261,11 @@ bool Merger::MergeRecords() {
     }
     const uint64_t current = mine.Continuation.empty() ? mine.RecordCount : mine.MergedRecordCount;
     const uint64_t merged = current + theirs.RecordCount;
-    // The count is a 16-bit field: a wrapped count would hide records.
-    if (merged > kUdatMaxRecords)
-        return Fail(
-            "the joined movie would hold more than 65535 recorder records (about 1 h 49 min)");
+    // The 16-bit count is written as the recorder writes it, wrapped past 65,535; the box's
+    // size tells the wraps apart, up to the number of records the viewer reads from one box.
+    if (merged > kMaxSensorRecords)
+        return Fail("the joined movie would hold more than " + std::to_string(kMaxSensorRecords) +
+                    " recorder records (about 14 h 33 min)");
     mine.MergedRecordCount = merged;
     // The box is written from the count: tag, header, count, records, trailer.
     mine.UdatTotal = kUdatRecordsOffset + merged * kUdatRecordSize + kUdatTrailerSize;

@@ -20,18 +20,23 @@ void FillFrameIndex(const GSensorSampleList& g, FrameIndexList& index) {
     }
 }
 
+// An axis without a value adds nothing to the peak.
+double Magnitude(double g) {
+    return HasAcceleration(g) ? std::fabs(g) : 0.0;
+}
+
 // Walks the G samples with a GPS cursor: a GPS sample takes the G and vehicle samples of
 // the first G sample on or after its frame; a G sample takes the GPS and vehicle samples
-// three steps behind the cursor. Returns the peak |X|, |Y| or |Z|.
+// three steps behind the cursor. Returns the peak |X|, |Y| or |Z| of the values present.
 double LinkSamples(GpsSampleList& gps, GSensorSampleList& g, const ObdSampleList& obd) {
     double maxX = 0.0;
     double maxY = 0.0;
     double maxZ = 0.0;
     size_t j = 0;
     for (size_t i = 0; i < g.size(); ++i) {
-        maxX = std::max(maxX, std::fabs(g[i].X));
-        maxY = std::max(maxY, std::fabs(g[i].Y));
-        maxZ = std::max(maxZ, std::fabs(g[i].Z));
+        maxX = std::max(maxX, Magnitude(g[i].X));
+        maxY = std::max(maxY, Magnitude(g[i].Y));
+        maxZ = std::max(maxZ, Magnitude(g[i].Z));
         if (gps[j].Time <= g[i].Time) {
             gps[j].LinkedG = &g[i];
             gps[j].LinkedObd = i < obd.size() ? &obd[i] : nullptr;

@@ -335,10 +335,20 @@ ObdSample DecodeObdPart(const uint8_t* record, int32_t index) {
     return obd;
 }
 
+uint64_t RecordsOfCount(uint16_t stored, uint64_t whole) {
+    constexpr uint64_t kWrap = 65536;
+    const uint64_t room = std::min(whole, kMaxSensorRecords);
+    if (room < stored + kWrap)
+        return stored;
+    return stored + (room - stored) / kWrap * kWrap;
+}
+
 size_t RecordsPresent(std::span<const uint8_t> data) {
     if (data.size() < kFirstRecordOffset) return 0;
-    const size_t stored = (size_t{data[kRecordCountOffset]} << 8) | data[kRecordCountOffset + 1];
-    return std::min(stored, (data.size() - kFirstRecordOffset) / kSensorRecordSize);
+    const auto stored =
+        static_cast<uint16_t>((data[kRecordCountOffset] << 8) | data[kRecordCountOffset + 1]);
+    const size_t whole = (data.size() - kFirstRecordOffset) / kSensorRecordSize;
+    return static_cast<size_t>(std::min<uint64_t>(RecordsOfCount(stored, whole), whole));
 }
 
 bool DecodeHeader(BoxScanner&, std::span<const uint8_t> data, const ScanOutputs& out) {

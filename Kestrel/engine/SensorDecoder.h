@@ -36,7 +36,19 @@ GpsSample DecodeGpsPart(const uint8_t* record, int32_t index);
 GSensorSample DecodeGSensorPart(const uint8_t* record, int32_t index);
 ObdSample DecodeObdPart(const uint8_t* record, int32_t index);
 
-// How many whole records the data holds: the stored count, cut to the records present.
+// The recorder counts its records in a 16-bit field, which wraps after 65,535: a box of more
+// records says n for n + k x 65,536 of them. At most this many are read from one box, so that a
+// damaged size cannot make the viewer take more memory than the longest drive needs (eight
+// wraps of the count, more than 14 hours).
+inline constexpr uint64_t kMaxSensorRecords = 8 * 65536 - 1;
+
+// The records of a box whose count field reads `stored` and that has room for `whole` whole
+// records: n + k x 65,536 for the largest k >= 1 the room (and kMaxSensorRecords) allows, else
+// the stored count itself, which may promise more records than the box holds.
+uint64_t RecordsOfCount(uint16_t stored, uint64_t whole);
+
+// How many whole records the data (a "udat" box from its offset 14 to its end) holds: the
+// stored count, read as RecordsOfCount reads it and cut to the records present.
 size_t RecordsPresent(std::span<const uint8_t> data);
 
 // Walk callbacks. DecodeHeader fills out.Header; DecodeRecords appends to out.Gps,

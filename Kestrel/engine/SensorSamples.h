@@ -11,6 +11,10 @@ namespace kestrel {
 struct GSensorSample;
 struct ObdSample;
 
+// The recorder writes an acceleration of -5.0 G or below for an axis it has no value for.
+inline constexpr double kNoAccelerationG = -5.0;
+inline bool HasAcceleration(double g) { return g > kNoAccelerationG; }
+
 struct RecorderHeader {
     float ThresholdX = 0.0f; // G; all four are -1.0 when the header is invalid
     float ThresholdY = 0.0f;

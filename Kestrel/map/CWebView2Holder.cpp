@@ -2,6 +2,7 @@
 
 #include "map/HostWebViewObject.h"
 #include "map/LocalTileSchemeHandler.h"
+#include "map/MapPageLanguage.h"
 #include "map/TileRequestInterceptor.h"
 #include "map/WebEngineRuntime.h"
 
@@ -58,6 +59,7 @@ bool CWebView2Holder::CreateBrowser(QWidget* window, IHostWebViewFuncs* funcs,
     channel_->registerObject(QStringLiteral("sample"), host_.get());
     channel_->registerObject(QStringLiteral("webview"), this);
     page->setWebChannel(channel_);
+    MapPageLanguage::Apply(page);
     view_->load(QUrl(QString::fromLatin1(kPageUrl)));
     view_->show();
     return true;

@@ -1,6 +1,12 @@
 #include "shell/UserLanguage.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include <cstdlib>
+#include <memory>
 
 namespace kestrel {
 namespace {
@@ -28,6 +34,24 @@ int UserLanguage::IdOfLocaleName(std::string_view name) {
     if (SameLetters(language, "ja"))
         return kJapanese;
     return 0;
+}
+
+bool UserLanguage::InstallQtTranslations(int row) {
+    // The translator lives as long as the application and is replaced when the face changes.
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    if (row == 1)
+        return true;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qt"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(translator.get());
+    installed = std::move(translator);
+    return true;
 }
 
 std::string_view UserLanguage::LocaleName() {

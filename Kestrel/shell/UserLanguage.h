@@ -19,6 +19,12 @@ class UserLanguage {
     // The locale name that decides the language: LC_ALL, else LC_MESSAGES, else LANG.
     static std::string_view LocaleName();
     static int DefaultId() { return IdOfLocaleName(LocaleName()); }
+
+    // Qt's own dialogs and buttons (file choosers, the overwrite question) in the language of
+    // the face shown with UI text row `row`: Qt's Japanese translations for row 0, Qt's own
+    // English for row 1. Replaces what an earlier call installed; false when the translations
+    // the face needs are not installed on the system.
+    static bool InstallQtTranslations(int row);
 };
 
 } // namespace kestrel

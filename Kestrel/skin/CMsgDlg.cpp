@@ -1,5 +1,7 @@
 #include "skin/CMsgDlg.h"
 
+#include "engine/UiTextTable.h"
+
 #include "shell/SharedFonts.h"
 
 #include <QFontMetrics>
@@ -32,7 +34,9 @@ CMsgDlg::CMsgDlg(const QString& text, const QString& caption, int type, QWidget*
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("Button1"));
     ok_->setDefault(true);
-    cancel_ = new QPushButton(QString::fromUtf8("キャンセル"), this);
+    // No UI text names the cancel button: it follows the face (row 1 English).
+    cancel_ = new QPushButton(
+        LanguageRow == 1 ? QStringLiteral("Cancel") : QString::fromUtf8("キャンセル"), this);
     cancel_->setObjectName(QStringLiteral("Button2"));
     for (QWidget* item : {static_cast<QWidget*>(message_), static_cast<QWidget*>(ok_),
                           static_cast<QWidget*>(cancel_)}) {

@@ -1,8 +1,10 @@
 #include "skin/SkinArtwork.h"
 
+#include "shell/UiQText.h"
 #include "skin/SkinPictures.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -253,9 +255,13 @@ QPixmap QualityBadge(int lines, bool high, qreal dpr) {
     p.setFont(TextFont(13, true));
     p.drawText(QRectF(0, 2, 60, 17), Qt::AlignCenter, QStringLiteral("%1p").arg(lines));
     p.setPen(high ? QColor(0xbf, 0xe1, 0xf7) : QColor(0xb5, 0xbd, 0xc5));
-    p.setFont(TextFont(10));
-    p.drawText(QRectF(0, 18, 60, 14), Qt::AlignCenter,
-               QString::fromUtf8(high ? "高画質" : "低画質"));
+    // UI texts 59 and 60 of the face in use, made smaller where a face's words are longer.
+    const QString quality = UiQText(high ? 59 : 60);
+    QFont font = TextFont(10);
+    while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(quality) > 58)
+        font.setPixelSize(font.pixelSize() - 1);
+    p.setFont(font);
+    p.drawText(QRectF(0, 18, 60, 14), Qt::AlignCenter, quality);
     return pix;
 }
 

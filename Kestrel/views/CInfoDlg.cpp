@@ -86,6 +86,7 @@ void CInfoDlg::ResetReadouts() {
         Refresh();
     else
         repaint();
+    emit ReadoutsReset();
 }
 
 void CInfoDlg::ClearData() {

@@ -50,7 +50,8 @@ class CInfoDlg : public QWidget {
     QString DrawnKey() const;
 
     void SetAccel(double x, double y, double z);
-    // Back to "no readouts" (no slot, no values, no badge), redrawn at once.
+    // Back to "no readouts" (no slot, no values, no badge), redrawn at once; tells
+    // ReadoutsReset, so that the other readouts (the vehicle gauges) follow.
     void ResetReadouts();
     // Forgets the recording's facts as well.
     void ClearData();
@@ -64,6 +65,9 @@ class CInfoDlg : public QWidget {
     void DrawLarge(QPainter& painter, const QRect& mainClient) const;
     // The volume picture of the large layout at the main window's bottom-right corner.
     void DrawVolumeIcon(QPainter& painter, const QRect& mainClient) const;
+
+  signals:
+    void ReadoutsReset();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -33,6 +33,13 @@ void CObdDlg::SetValues(const ObdSample* obd, char vehicleDataLetter, int gpsVal
     Extended.Update(vehicleDataLetter, *obd);
 }
 
+void CObdDlg::ResetValues() {
+    for (int item = 0; item < kObdItemCount; ++item)
+        Values[static_cast<size_t>(item)] = InfoOf(item).Resting;
+    Extended = ExtendedVehicleValues{};
+    GpsValid = 0;
+}
+
 void CObdDlg::SetPictures(const CResourceImage& bank) {
     pictures_.Set(bank);
 }
@@ -43,7 +50,7 @@ void CObdDlg::CreateLists() {
         auto* list = new QComboBox(this);
         list->setObjectName(QStringLiteral("ObdList%1").arg(kListFirst + g));
         for (int item = 0; item < kObdItemCount; ++item)
-            list->addItem(QString::fromUtf8(InfoOf(item).Text));
+            list->addItem(QString::fromUtf8(InfoOf(item).TextOfRow(LanguageRow)));
         list->setGeometry(17 + 212 * g, top, 180, 22);
         connect(list, &QComboBox::currentIndexChanged, this,
                 [this, g](int selection) { OnListChanged(g, selection); });

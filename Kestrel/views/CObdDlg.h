@@ -41,6 +41,9 @@ class CObdDlg : public CSkinDialog {
     // The values of the vehicle sample linked to the shown frame, read under the recording's
     // vehicle-data letter. Without a sample the values shown stay.
     void SetValues(const ObdSample* obd, char vehicleDataLetter, int gpsValid);
+    // No recording shown: every item back to its value for "no value" (the needles go back
+    // to rest), as the other readouts go back to their placeholders.
+    void ResetValues();
 
     void SetPictures(const CResourceImage& bank);
     // Whether the engine is ready and playing: the lists are greyed then.

@@ -40,6 +40,7 @@ class CurvePass {
         int PendingX = 0;
         int PendingY = 0;
         int RunCount = 0;
+        bool Gap = false; // the last sample had no value: the curve resumes without a line
     };
 
     static double Value(const GSensorSample& s, int axis) {
@@ -47,6 +48,8 @@ class CurvePass {
     }
     void Segment(const GSensorSample& sample, int x, bool closing);
     void Line(Axis& axis, int x, int y);
+    // The curve begins (again) at (x, y) without a line to it.
+    void Start(Axis& axis, int x, int y);
     void Band(int x);
     void EvaluateMarks(int slot, int x);
     bool SpeedingContinues(int slot) const;
@@ -78,17 +81,36 @@ void CurvePass::Line(Axis& axis, int x, int y) {
     axis.LastY = toY;
 }
 
+void CurvePass::Start(Axis& axis, int x, int y) {
+    const int limit = baseline_ - 5;
+    axis.LastX = axis.PendingX = x;
+    axis.LastY = axis.PendingY = std::clamp(y, -limit, limit);
+    axis.RunCount = 0;
+    axis.Gap = false;
+}
+
 void CurvePass::Segment(const GSensorSample& sample, int x, bool closing) {
     for (int a = 0; a < 3; ++a) {
         if (!events_.Entries[static_cast<size_t>(a)].ShowOnGraph)
             continue;
         Axis& axis = axes_[static_cast<size_t>(a)];
         double g = Value(sample, a);
+        p_.setPen(pens_[static_cast<size_t>(a)]);
+        if (!HasAcceleration(g)) {
+            // No value: the curve stops at the last point it has and leaves a gap.
+            if (!axis.Gap && axis.PendingX != axis.LastX)
+                Line(axis, axis.PendingX, axis.PendingY);
+            axis.Gap = true;
+            continue;
+        }
         if (std::fabs(g) > kLimitG)
             g = g < 0 ? -kLimitG : kLimitG;
         const int y = static_cast<int>(amp_ * g);
+        if (axis.Gap) {
+            Start(axis, x, y);
+            continue;
+        }
         ++axis.RunCount;
-        p_.setPen(pens_[static_cast<size_t>(a)]);
         if (y != axis.LastY) {
             if (axis.RunCount > kThinning)
                 Line(axis, axis.PendingX, axis.PendingY);
@@ -158,7 +180,9 @@ void CurvePass::Run(int width) {
         return;
     for (int a = 0; a < 3; ++a) {
         Axis& axis = axes_[static_cast<size_t>(a)];
-        axis.LastY = axis.PendingY = static_cast<int>(amp_ * Value(*first, a));
+        const double g = Value(*first, a);
+        axis.LastY = axis.PendingY = HasAcceleration(g) ? static_cast<int>(amp_ * g) : 0;
+        axis.Gap = !HasAcceleration(g);
     }
     const QPen previousPen = p_.pen();
     p_.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
@@ -240,7 +264,7 @@ void GraphPictures::Set(const std::array<const QPixmap*, 4>& scales, const QPixm
     if (star) {
         Star = *star;
         Star.setMask(QBitmap::fromImage(
-            star->toImage().createMaskFromColor(pictures::kStarKey, Qt::MaskOutColor)));
+            star->toImage().createMaskFromColor(pictures::kStarKey, Qt::MaskInColor)));
     }
 }
 

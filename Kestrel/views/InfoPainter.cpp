@@ -1,6 +1,7 @@
 #include "views/InfoPainter.h"
 
 #include "shell/SharedFonts.h"
+#include "shell/UiQText.h"
 #include "skin/CResourceImage.h"
 #include "skin/SkinPictures.h"
 #include "views/ViewPictures.h"
@@ -19,7 +20,7 @@ namespace {
 const char* const kDateTemplate = "0000/00/00 00:00:00";
 const char* const kAccelTemplate = "-0.00G";
 const QColor kAxisColours[3] = {QColor(0, 255, 0), QColor(255, 0, 0), QColor(128, 128, 255)};
-const char* const kAxisLabels[3] = {"前後(X軸)", "左右(Y軸)", "上下(Z軸)"};
+const int kAxisLabels[3] = {65, 66, 67}; // UI texts "前後(X軸)", "左右(Y軸)", "上下(Z軸)"
 
 struct LayoutGeometry {
     const QFont& (*TextFont)();
@@ -151,8 +152,7 @@ void DrawAccel(QPainter& p, int layout, const Readouts& r, const CResourceImage&
         p.setPen(kAxisColours[i]);
         const int labelLeft = k.X0 + i * k.Step + k.LabelLeft;
         p.drawText(QRect(QPoint(labelLeft, k.Y0), QPoint(labelLeft + 150, k.Y0 + 40)),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                   QString::fromUtf8(kAxisLabels[i]));
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, UiQText(kAxisLabels[i]));
         const int left = k.X0 + i * k.Step + k.ValueLeft;
         const QRect value(QPoint(left, k.Y0 + k.Top),
                           QPoint(left + k.ValueWidth, k.Y0 + k.Top + k.ValueHeight));
@@ -233,9 +233,19 @@ QString InfoPainter::SpeedText(const Readouts& r) {
 }
 
 QString InfoPainter::AccelText(double g) {
-    if (!(g > -5.0))
+    if (!HasAcceleration(g))
         return {};
-    return QString::asprintf("%.2fG", std::trunc(g * 100.0) / 100.0);
+    // The recorder stores whole thousandths of G, which the decoder divides in single
+    // precision; the nearest whole thousandth gives the stored number back. Its hundredths,
+    // cut toward zero, are shown, so that 0.070 shows 0.07G and not the 0.06G of its float.
+    const double thousandths = g * 1000.0;
+    const double whole = std::nearbyint(thousandths);
+    const bool stored = std::fabs(thousandths - whole) <= 1e-6 * std::max(1.0, std::fabs(whole));
+    const auto hundredths =
+        static_cast<long long>(std::trunc((stored ? whole : thousandths) / 10.0));
+    // A value that cuts to zero shows no sign: -0.004 G reads 0.00G.
+    const long long size = hundredths < 0 ? -hundredths : hundredths;
+    return QString::asprintf("%s%lld.%02lldG", hundredths < 0 ? "-" : "", size / 100, size % 100);
 }
 
 QRect InfoPainter::LargeStrip(const QRect& mainClient) {

@@ -3,6 +3,7 @@
 // labels, the quality badge, the microphone and the satellite, in each of the information
 // strip's three layouts. Missing values show their placeholder dashes.
 #include "engine/DateTime.h"
+#include "engine/SensorSamples.h"
 
 #include <QRect>
 #include <QString>
@@ -36,7 +37,8 @@ class InfoPainter {
     static QString DateTimeText(const Readouts& r);
     // The speed number ("%.0f ", at most 999), or an empty text without a valid position.
     static QString SpeedText(const Readouts& r);
-    // A G value cut toward zero to two decimals ("%.2fG"); empty for a missing value.
+    // A G value as the recorder's thousandths cut toward zero to hundredths ("0.45G",
+    // "-0.45G", never "-0.00G"); empty for a missing value (-5.0 G or below).
     static QString AccelText(double g);
 
     // Draws the readouts of `layout`. `client` is the strip's rectangle in layouts 0 and 1 and

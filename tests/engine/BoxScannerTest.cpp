@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
@@ -148,6 +149,47 @@ TEST_F(BoxScannerTest, AStoredCountAboveTheRecordsPresentDecodesTheWholeRecordsO
     const auto file = folder.Write("c.MOV", MovieWith({fixture::Mdat(), udat}));
     ASSERT_TRUE(scanner.OpenAndAnalyse(file));
     EXPECT_EQ(2u, scanner.GpsSamples->size());
+}
+
+TEST_F(BoxScannerTest, ACountThatWrappedIsReadFromTheRecordsTheBoxHolds) {
+    // Each record carries its number in its X text, so the last one decoded tells which it is.
+    const auto records = [](size_t n) {
+        std::vector<fixture::RecordText> out(n);
+        char text[8];
+        for (size_t r = 0; r < n; ++r) {
+            std::snprintf(text, sizeof text, "+%04zu", r % 10000);
+            out[r].X = text;
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        size_t records;
+        int countField; // -1: the record count as the 16-bit field keeps it
+        size_t expected;
+    };
+    const Case cases[] = {
+        {"72,000 records, stored as 6,464", 72000, -1, 72000},
+        {"65,536 records, stored as 0", 65536, -1, 65536},
+        {"a count above the records in the box", 2, 3, 2},
+        {"records in the box beyond an unwrapped count", 40, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes udat =
+            fixture::Udat(fixture::EncodeHeader({}), records(c.records), c.countField);
+        // A box after the records' box: its bytes are not records.
+        const auto file = folder.Write(
+            "w.MOV", MovieWith({fixture::Mdat(), udat, Box("free", Filler(1000, '7'))}));
+        ASSERT_TRUE(scanner.OpenAndAnalyse(file));
+        ASSERT_EQ(c.expected, scanner.GSensorSamples->size());
+        EXPECT_EQ(static_cast<int>(c.expected), scanner.RecordCount);
+        const GSensorSample& last = scanner.GSensorSamples->back();
+        EXPECT_EQ(static_cast<int>(c.expected - 1), last.Index);
+        EXPECT_EQ(static_cast<int>(100 * (c.expected - 1)), last.Time);
+        EXPECT_NEAR(static_cast<double>((c.expected - 1) % 10000) / 1000.0, last.X, 1e-6);
+        scanner.Release();
+    }
 }
 
 TEST_F(BoxScannerTest, CancelMakesEveryWalkFailAndIsConsumed) {

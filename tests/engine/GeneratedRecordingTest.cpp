@@ -205,5 +205,34 @@ TEST_F(GeneratedRecordingTest, ATruncatedRecordingKeepsItsWholeRecords) {
     EXPECT_EQ(whole.Udat.Records.size() - 3, static_cast<size_t>(scanner.RecordCount));
 }
 
+TEST_F(GeneratedRecordingTest, ALongDriveDecodesEveryRecordPastTheWrappedCount) {
+    // Two hours of records behind a short picture: the count field keeps 72,000 modulo 65,536.
+    mkrec::MovieOptions options = Small();
+    options.RecordsOverride = 72000;
+    const mkrec::MovieSummary made = Make(options);
+    ASSERT_EQ(6464, made.Udat.Count);
+    ASSERT_EQ(72000u, made.Udat.Records.size());
+    ASSERT_TRUE(scanner.OpenAndAnalyse(file));
+    ASSERT_EQ(72000u, scanner.GpsSamples->size());
+    for (const size_t r : {size_t{6463}, size_t{6464}, size_t{65535}, size_t{71999}}) {
+        SCOPED_TRACE(::testing::Message() << "record " << r);
+        const RecordValues& w = made.Udat.Records[r];
+        EXPECT_EQ(Expected(w), (*scanner.GpsSamples)[r].LocalTime);
+        EXPECT_NEAR(Number(w.AccelY) / 1000, (*scanner.GSensorSamples)[r].Y, 1e-6);
+    }
+}
+
+TEST_F(GeneratedRecordingTest, AxesWithoutAValueAddNothingToThePeak) {
+    mkrec::MovieOptions options = Small();
+    options.Drive.NoAcceleration = {{0, 3}, {10, 12}};
+    Make(options);
+    ASSERT_TRUE(scanner.OpenAndAnalyse(file));
+    ASSERT_DOUBLE_EQ(-5.0, (*scanner.GSensorSamples)[1].X);
+    const MovieMeasurement m = MeasureMovie(file);
+    scanner.FramePeriod = m.FramePeriodMs;
+    ASSERT_TRUE(BuildFrameIndex(scanner, m.TotalFrames));
+    EXPECT_NEAR(1.35, scanner.PeakG, 1e-6); // the X event's peak, not the 5.0 of "no value"
+}
+
 } // namespace
 } // namespace kestrel

@@ -1,9 +1,11 @@
 #include "MiniMovie.h"
 
+#include "engine/BoxScanner.h"
 #include "engine/BoxTree.h"
 #include "engine/BoxTreeMerger.h"
 #include "engine/BoxTreeWriter.h"
 #include "engine/RecordingJoiner.h"
+#include "engine/SensorDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +195,8 @@ TEST(JoinRecordings, FailedJoinLeavesNoOutput) {
          true},
         {"different frame timing", [](MiniMovie& m) { m.SampleDelta = 6000; }, true},
         {"different picture size", [](MiniMovie& m) { m.Width = 320; }, true},
-        {"more records than the count holds", [](MiniMovie& m) { m.Records = 65535; }, true},
+        {"more records than the viewer reads from one box",
+         [](MiniMovie& m) { m.Records = static_cast<uint32_t>(kMaxSensorRecords); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,6 +210,26 @@ TEST(JoinRecordings, FailedJoinLeavesNoOutput) {
         EXPECT_FALSE(result.Error.empty());
         EXPECT_EQ((std::vector<std::string>{"in0.MOV", "in1.MOV"}), FolderNames(dir.Path()));
     }
+}
+
+TEST(JoinRecordings, MoreThan65535RecordsAreJoinedAndReadBackWhole) {
+    // The count field wraps as the recorder's does: 70,000 records are stored as 4,464.
+    TempFolder dir;
+    std::vector<MiniMovie> movies = Movies(2);
+    movies[0].Records = 40000;
+    movies[1].Records = 30000;
+    const std::vector<fs::path> inputs = WriteAll(dir, movies);
+    const JoinResult result = JoinRecordings({inputs, dir / "out.MOV"});
+    ASSERT_TRUE(result.Ok) << result.Error;
+    ExpectJoinedFile(movies, dir / "out.MOV");
+    auto tree = LoadBoxTree(dir / "out.MOV", true);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(70000u, tree->Udat[0]->RecordCount) << "a further join takes every record";
+    BoxScanner scanner;
+    ASSERT_TRUE(scanner.Prepare());
+    ASSERT_TRUE(scanner.OpenAndAnalyse(dir / "out.MOV"));
+    EXPECT_EQ(70000u, scanner.GpsSamples->size());
+    scanner.Destroy();
 }
 
 TEST(JoinRecordings, RefusesBeforeReading) {

@@ -57,6 +57,17 @@ TEST(InfoCommand, DescribesAGeneratedRecording) {
     EXPECT_NE(std::string::npos, text.Out.find("1.11.3C"));
 }
 
+TEST(InfoCommand, ThePeakLeavesOutAxesWithoutAValue) {
+    testing::TempFolder folder;
+    mkrec::MovieOptions options = testing::SmallRecording("2024-05-01 08:30:00", 2.0);
+    options.Drive.NoAcceleration = {{0, 2}, {15, 17}};
+    const auto file = folder / "240501_083000_G.MOV";
+    mkrec::MakeMovie(options, file);
+    const testing::CliResult r = RunCli({"info", file.string(), "--json"});
+    ASSERT_EQ(0, r.ExitCode) << r.Err;
+    EXPECT_DOUBLE_EQ(1.35, Num(JsonValue::Parse(r.Out)["PeakG"])); // not the 5.0 of "no value"
+}
+
 // A recorder file without a usable header or records is still described.
 TEST(InfoCommand, ARecordingWithoutDataHasNullFields) {
     testing::TempFolder folder;

@@ -418,7 +418,7 @@ TEST(MkrecCli, ErrorsSayOneLineAndLeaveNothing) {
         {{"movie", out, "--size", "640"}, 2},
         {{"movie", out, "--seconds", "0"}, 2},
         {{"movie", out, "--seconds"}, 2},
-        {{"movie", out, "--records", "65536"}, 2},
+        {{"movie", out, "--records", "524288"}, 2},
         {{"movie", out, "--audio", "mp3"}, 2},
         {{"movie", out, "--start", "2024-13-01 00:00:00"}, 2},
         {{"movie", out, "--lat", "3560.0000"}, 2},

@@ -151,7 +151,7 @@ MovieCommand ParseMovieCommand(const std::vector<std::string>& args) {
         } else if (a == "--stts-delta") {
             o.Video.SttsDelta = static_cast<int>(Integer(a, in.Value(a), 1, 90000));
         } else if (a == "--records") {
-            o.RecordsOverride = static_cast<int>(Integer(a, in.Value(a), 0, 65535));
+            o.RecordsOverride = static_cast<int>(Integer(a, in.Value(a), 0, static_cast<int64_t>(kMaxRecords)));
         } else if (a == "--mode-letter") {
             o.Header.Mode = Letter(a, in.Value(a));
         } else if (a == "--vehicle-data") {

@@ -29,7 +29,9 @@ void Validate(const MovieOptions& o) {
     if (v.SttsDelta < 1 || v.SttsDelta > 90000) {
         throw std::invalid_argument("the frame duration must be from 1 to 90000");
     }
-    if (o.RecordsOverride > 0xFFFF) throw std::invalid_argument("at most 65535 records");
+    if (o.RecordsOverride > static_cast<int>(kMaxRecords)) {
+        throw std::invalid_argument("at most " + std::to_string(kMaxRecords) + " records");
+    }
     if (o.ChainedHeaders < 0 || o.ChainedHeaders > static_cast<int>(kMaxChainedHeaders)) {
         throw std::invalid_argument("at most 24 chained headers");
     }
@@ -124,7 +126,10 @@ int RecordCount(const MovieOptions& o) {
     // One record per started 100 ms of the picture, the first at time 0.
     const int64_t ticks = int64_t{FrameCount(o)} * o.Video.SttsDelta;
     const int64_t records = (ticks + 8999) / 9000;
-    if (records > 0xFFFF) throw std::invalid_argument("the movie is too long for 65535 records");
+    if (records > static_cast<int64_t>(kMaxRecords)) {
+        throw std::invalid_argument("the movie is too long for " + std::to_string(kMaxRecords) +
+                                    " records");
+    }
     return static_cast<int>(records);
 }
 

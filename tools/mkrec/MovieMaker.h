@@ -17,7 +17,7 @@ struct MovieOptions {
     AudioKind Audio = AudioKind::Aac;
     DriveOptions Drive;           // Records is computed unless RecordsOverride is set
     bool DefaultEvents = true;    // fill Drive's events and stretches from the test drive
-    int RecordsOverride = -1;     // 0..65535
+    int RecordsOverride = -1;     // 0..kMaxRecords; above 65535 the count field wraps
     HeaderValues Header;
     int ChainedHeaders = 0;       // extra headers after the first, 0..24
     UdatPlace Place = UdatPlace::AfterMoov;

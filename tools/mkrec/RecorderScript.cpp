@@ -211,6 +211,7 @@ std::vector<RecordValues> MakeDriveScript(const DriveOptions& o) {
             for (const ScriptEvent& e : o.Events) {
                 if (e.Record == r) ApplyEvent(e.Kind, rec);
             }
+            if (InAny(o.NoAcceleration, r)) rec.AccelX = rec.AccelY = rec.AccelZ = kNoAccelText;
             out.push_back(std::move(rec));
         }
         // Move on along the heading for the next tenth of a second.

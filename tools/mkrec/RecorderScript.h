@@ -57,6 +57,8 @@ struct RecordValues {
 };
 
 inline constexpr uint16_t kNoWord = 0x2020;
+// An acceleration of -5.0 G or below means the sensor gave no value.
+inline constexpr const char* kNoAccelText = "-5000";
 
 enum class ScriptEventKind {
     Manual,        // manual flag
@@ -104,6 +106,7 @@ struct DriveOptions {
     std::vector<ScriptEvent> Events;
     std::vector<RecordRange> GpsLoss;       // status 'V', position and speed zero
     std::vector<RecordRange> NoVehicleData; // status byte ' ', every word 0x2020
+    std::vector<RecordRange> NoAcceleration; // all three axes kNoAccelText (kept by MakeMovie)
 };
 
 // The test drive's events: one of each kind in every 100 records, at these offsets:

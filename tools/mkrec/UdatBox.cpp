@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace kestrel::mkrec {
 
@@ -26,7 +27,9 @@ std::vector<uint8_t> BuildUdatBox(const std::vector<HeaderValues>& chain,
     if (chain.empty() || chain.size() > kMaxChainedHeaders + 1) {
         throw std::invalid_argument("a udat box holds 1 to 25 headers");
     }
-    if (records.size() > 0xFFFF) throw std::invalid_argument("at most 65535 records");
+    if (records.size() > kMaxRecords) {
+        throw std::invalid_argument("at most " + std::to_string(kMaxRecords) + " records");
+    }
     const size_t recordsEnd = kUdatHead + kRecordBytes * records.size();
     const size_t chainEnd = kHeaderStart + kChainStep * (chain.size() - 1) + kHeaderBytes;
     const size_t body = std::max(recordsEnd, chainEnd);
@@ -69,7 +72,11 @@ bool ReadUdatBox(const uint8_t* box, size_t size, UdatContent& out) {
         start += kChainStep;
     }
     out.Count = GetU16(box + 42);
-    for (size_t i = 0; i < out.Count; ++i) {
+    // A count that wrapped: the box holds count + k x 65,536 whole records.
+    const size_t whole = (size - kUdatHead) / kRecordBytes;
+    size_t count = out.Count;
+    while (count + 65536 <= std::min(whole, kMaxRecords)) count += 65536;
+    for (size_t i = 0; i < count; ++i) {
         const size_t at = kUdatHead + kRecordBytes * i;
         if (at + kRecordBytes > size) break;
         out.Records.push_back(ReadRecord(box + at));

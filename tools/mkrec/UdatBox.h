@@ -12,11 +12,15 @@ namespace kestrel::mkrec {
 inline constexpr size_t kUdatHead = 44;    // size, type, tag, header, count
 inline constexpr size_t kTrailerBytes = 18;
 inline constexpr size_t kMaxChainedHeaders = 24;
+// The count field holds 16 bits: a box of more records stores the count modulo 65,536, as the
+// recorder does on a long drive. Up to eight wraps are written (the viewer reads as many).
+inline constexpr size_t kMaxRecords = 8 * 65536 - 1;
 
 struct UdatContent {
     std::vector<HeaderValues> Headers; // the chain in stored order; the viewer uses the last
     uint16_t Count = 0;                // the stored record count
-    std::vector<RecordValues> Records; // the records that lie inside the box
+    std::vector<RecordValues> Records; // the records that lie inside the box: the stored count,
+                                       // or count + k x 65,536 when the box holds as many
     bool GoodTrailer = false;          // the box ends with "CSNEND" and 12 more bytes
 };
 

@@ -3,28 +3,44 @@
 // fits its control. The windows are also saved as pictures for a person to look at.
 #include "AppTestSupport.h"
 #include "CKestrelDlg.h"
-#include "shell/UiQText.h"
-#include "shell/UserLanguage.h"
+#include "CardFixture.h"
 #include "engine/ListExport.h"
 #include "engine/UiTextTable.h"
+#include "map/CGoogleMapDlg2.h"
+#include "map/CGoogleMapDlgWrap.h"
+#include "map/MapPageLanguage.h"
+#include "map/MapTestSupport.h"
 #include "settings/CSettingDlg.h"
+#include "shell/UiQText.h"
+#include "shell/UserLanguage.h"
 #include "skin/CMsgBox.h"
 #include "skin/CMsgDlg.h"
 #include "skin/CSkinCheckButton.h"
+#include "skin/SkinArtwork.h"
+#include "skin/SkinPictures.h"
 #include "sources/CSourceOpenDlg.h"
 #include "update/CUpdateDialog.h"
+#include "views/CInfoDlg.h"
+#include "views/CObdDlg.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <string>
@@ -257,6 +273,168 @@ TEST(EnglishFace, EveryWindowInEnglishFitsItsTexts) {
               runtime.width() - 40);
     runtime.hide();
     window.Shutdown();
+}
+
+// A paint device that keeps the texts drawn on it and draws nothing.
+class TextCapture : public QPaintDevice {
+  public:
+    QStringList Texts;
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+  protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return 900;
+        case PdmHeight:
+            return 200;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return 32;
+        }
+    }
+
+  private:
+    class Engine : public QPaintEngine {
+      public:
+        explicit Engine(QStringList& texts) : QPaintEngine(AllFeatures), texts_(texts) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts_ << item.text(); }
+        Type type() const override { return User; }
+
+      private:
+        QStringList& texts_;
+    };
+    mutable Engine engine_{Texts};
+};
+
+bool HasJapanese(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() >= 0x3040 && c.unicode() <= 0x30FF) ||
+               (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) ||
+               (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E);
+    });
+}
+
+TEST(EnglishFace, TheWordsTheWindowDrawsFollowTheFace) {
+    test::TempWorkDir dir;
+    const LocaleVariables locale(nullptr, nullptr, "en_US.UTF-8");
+    CKestrelDlg window;
+    ASSERT_TRUE(window.Initialise());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // The strip's axis labels.
+    TextCapture strip;
+    {
+        QPainter painter(&strip);
+        window.InfoView()->DrawStrip(painter, QSize(900, 200));
+    }
+    const QString drawn = strip.Texts.join(QLatin1Char('|'));
+    EXPECT_TRUE(drawn.contains(UiQText(65))) << drawn.toStdString();
+    EXPECT_FALSE(HasJapanese(drawn)) << drawn.toStdString();
+
+    // The vehicle gauges' names.
+    window.OnCommand(CKestrelDlg::IdObdPanel);
+    for (int g = 0; g < 3; ++g) {
+        const QComboBox* list = window.ObdView()->List(g);
+        ASSERT_TRUE(list);
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_FALSE(HasJapanese(list->itemText(i))) << list->itemText(i).toStdString();
+    }
+    EXPECT_EQ(window.ObdView()->List(1)->itemText(1), QStringLiteral("Engine speed"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.ObdView()));
+    EXPECT_TRUE(window.ObdView()->grab().save(ShotPath(QStringLiteral("en-vehicle-panel"))));
+
+    // The quality badges carry the face's words: they differ from the Japanese face's.
+    for (const int id : pictures::kQualityBadges) {
+        const QImage english = SkinArtwork::Make(id, 1.0).toImage();
+        LanguageRow = 0;
+        const QImage japanese = SkinArtwork::Make(id, 1.0).toImage();
+        LanguageRow = 1;
+        EXPECT_NE(english.copy(0, 18, 60, 14), japanese.copy(0, 18, 60, 14)) << id;
+    }
+    EXPECT_TRUE(SkinArtwork::Make(pictures::kQualityBadges[0], 4.0)
+                    .save(ShotPath(QStringLiteral("en-quality-badge"))));
+
+    // The question's cancel button.
+    CMsgDlg question(UiQText(93), CMsgBox::QuestionCaption(), CMsgDlg::OkCancel, &window);
+    for (const QPushButton* button : question.findChildren<QPushButton*>())
+        EXPECT_FALSE(HasJapanese(button->text())) << button->text().toStdString();
+
+    // The map page's note while the background map cannot be fetched.
+    ASSERT_TRUE(test::PumpUntil([&] { return window.MapBridge()->PageReady == 1; }, 15000));
+    EXPECT_TRUE(test::EvalUntil(window.MapView()->Browser.View()->page(),
+                                QStringLiteral("document.getElementById('offline_note')"
+                                               ".textContent === '%1'")
+                                    .arg(QString::fromUtf8(MapPageLanguage::OfflineNote(1)))));
+    window.Shutdown();
+}
+
+// Runs `look` on the first modal window that opens while `action` runs, then closes it.
+void OnModal(const std::function<void()>& action, const std::function<void(QWidget&)>& look) {
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && !seen) {
+            seen = true;
+            look(*modal);
+            modal->close();
+        }
+    });
+    poll.start();
+    action();
+    EXPECT_TRUE(seen) << "no modal window opened";
+}
+
+TEST(EnglishFace, TheMissingRuntimeNoticeUsesTheFacesTexts) {
+    test::TempWorkDir dir;
+    const test::ScopedEnv noEngine("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
+    for (const char* lang : {"en_US.UTF-8", "ja_JP.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        const LocaleVariables locale(nullptr, nullptr, lang);
+        CKestrelDlg window;
+        OnModal([&] { ASSERT_TRUE(window.Initialise()); },
+                [&](QWidget& notice) {
+                    EXPECT_EQ(notice.windowTitle(), UiQText(151));
+                    QStringList texts;
+                    for (const QLabel* label : notice.findChildren<QLabel*>())
+                        texts << label->text();
+                    const QString all = texts.join(QLatin1Char('|'));
+                    EXPECT_TRUE(all.contains(UiQText(152).left(20))) << all.toStdString();
+                    EXPECT_EQ(HasJapanese(all), LanguageRow == 0) << all.toStdString();
+                });
+        window.Shutdown();
+    }
+}
+
+TEST(EnglishFace, QtsOwnDialogsSpeakTheFacesLanguage) {
+    test::TempWorkDir dir;
+    for (const char* lang : {"ja_JP.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        const LocaleVariables locale(nullptr, nullptr, lang);
+        CKestrelDlg window;
+        ASSERT_TRUE(window.Initialise());
+        // The file chooser's own words, as Qt's dialogs ask for them.
+        const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+        EXPECT_EQ(HasJapanese(lookIn), LanguageRow == 0) << lookIn.toStdString();
+        window.Shutdown();
+    }
+    UserLanguage::InstallQtTranslations(1);
 }
 
 } // namespace

@@ -224,6 +224,44 @@ TEST_F(DataViews, ReadoutsAndGaugesFollowTheShownFrameWhilePlayingAndAfterSeeks)
     EXPECT_TRUE(PumpUntil([&] { return obd.List(0)->isEnabled(); }, 500));
 }
 
+TEST(DataViewsGauges, GoBackToRestWhenTheNextRecordingHasNoVehicleValues) {
+    // A drive with vehicle values, then a recording of the same folder without any record.
+    test::TempWorkDir dir;
+    const fs::path folder = dir.Path() / "DRIVE";
+    fs::create_directories(folder);
+    fs::copy_file(DriveRecording::Get().Folder() / "240501_120000_G.MOV",
+                  folder / "240501_120000_G.MOV");
+    mkrec::MovieOptions empty;
+    empty.Video.Width = 320;
+    empty.Video.Height = 180;
+    empty.RecordsOverride = 0;
+    mkrec::MakeMovie(empty, folder / "240501_120100_G.MOV");
+
+    CKestrelDlg window;
+    ASSERT_TRUE(window.Initialise(folder));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(test::WaitRecordingShown(window));
+    window.OnCommand(CKestrelDlg::IdObdPanel);
+    CObdDlg& obd = *window.ObdView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&obd));
+    window.Transport().SeekTo(150);
+    ASSERT_TRUE(PumpUntil([&] { return obd.Gauge(1).DrawnValue() > 10; }, 5000))
+        << "the engine-speed needle stands at the drive's value";
+
+    window.Transport().SelectRecording(1, CTransportController::OpenByUser);
+    ASSERT_TRUE(PumpUntil([&] { return window.Transport().CurrentIndex() == 1; }, 5000));
+    ASSERT_TRUE(test::WaitRecordingShown(window));
+    EXPECT_EQ(obd.Values, (std::array<int32_t, 5>{0, 0, 90, 0, 0}));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return obd.Gauge(0).DrawnValue() == 0 && obd.Gauge(1).DrawnValue() == 0 &&
+                   obd.Gauge(2).DrawnValue() == 90;
+        },
+        5000))
+        << "the needles go back to rest";
+}
+
 TEST(DataViewsScreenshots, TheThreeSizesWithDataAndWithPlaceholders) {
     test::TempWorkDir dir;
     const char* sizes[3] = {"small", "medium", "large"};

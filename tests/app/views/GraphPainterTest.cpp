@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kestrel {
 namespace {
 
@@ -143,6 +145,70 @@ TEST(GraphPainterTest, LongRecordingsSlideOneSlotPerPixel) {
     // At a position past the last slot only the background and the cursor remain.
     const QImage beyond = Draw(Loaded(n, n), &rec);
     EXPECT_FALSE(HasBits(beyond.pixel(column, 2), green));
+}
+
+// A curve's own pixel: its pen's green ORed over the dark background, not white.
+bool GreenCurve(QRgb pixel) {
+    return qGreen(pixel) == 255 && qRed(pixel) < 255;
+}
+
+TEST(GraphPainterTest, SamplesWithoutAValueLeaveAGapInTheirCurve) {
+    // One slot per pixel; X is +0.5 G except for slots 200..299, which have no value.
+    Recording rec(kPlotW);
+    for (int i = 0; i < kPlotW; ++i)
+        rec[i].X = i >= 200 && i < 300 ? kNoAccelerationG : 0.5;
+    GraphEvents events;
+    events.Entries[1].ShowOnGraph = events.Entries[2].ShowOnGraph = 0;
+    const QImage image = Draw(Loaded(0, kPlotW, 1), &rec, events);
+    const int row = 75 - 36; // +0.5 G at 72 pixels per G
+    for (const int slot : {150, 199, 300, 400})
+        EXPECT_TRUE(GreenCurve(image.pixel(50 + slot, row))) << "slot " << slot;
+    for (const int slot : {201, 250, 298}) {
+        for (int y = 0; y < 150; ++y)
+            ASSERT_FALSE(GreenCurve(image.pixel(50 + slot, y))) << "slot " << slot << " row " << y;
+    }
+}
+
+TEST(GraphPainterTest, MarkLabelsAndTheStarStandRightOfTheirLines) {
+    // 100 slots over 605 pixels; each mark on its own slot, far enough apart for its label.
+    struct Case {
+        int Slot;
+        int Code;
+        int Kind;
+    };
+    const Case cases[] = {{10, 5, KindManual},
+                          {30, 7, KindParking},
+                          {50, 11, KindSupportSteer},
+                          {70, 12, KindSupportAccel},
+                          {90, 13, KindSupportBrake}};
+    Recording rec(100);
+    for (const Case& c : cases)
+        rec[c.Slot].EventCode = c.Code;
+    const QImage image = Draw(Loaded(0, 100), &rec);
+    const double pps = GraphPainter::PixelsPerSlot(kW, 50, &rec.data);
+    const QRgb key = QColor::fromRgb(pictures::kStarKey).rgb() & 0xffffff;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.Kind);
+        const int x = 50 + static_cast<int>(c.Slot * pps);
+        EXPECT_TRUE(HasBits(image.pixel(x, 2), StyleOf(c.Kind).Pen)) << "the mark's line";
+        // The label: light pixels (white, smoothed at its edges) in the 11 columns right of
+        // the line, in the lower rows; nothing of the star's key colour anywhere near it.
+        int light = 0;
+        for (int dx = 1; dx <= 11; ++dx) {
+            for (int y = 120; y < kH; ++y) {
+                const QRgb p = image.pixel(x + dx, y) & 0xffffff;
+                light += std::min({qRed(p), qGreen(p), qBlue(p)}) >= 140;
+                ASSERT_NE(p, key) << "key colour at " << x + dx << "," << y;
+            }
+        }
+        EXPECT_GE(light, 6);
+    }
+    // The star itself: white at its centre, the graph (not the key) at its corners.
+    const int star = 50 + static_cast<int>(50 * pps) + 1;
+    const int top = 150 - 5 + 4 * 3 - 11; // row 4 of the labels
+    EXPECT_EQ(image.pixel(star + 5, top + 6) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(image.pixel(star, top + 10) & 0xffffff, 0u);
+    EXPECT_EQ(image.pixel(star + 10, top + 10) & 0xffffff, 0u);
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "views/InfoPainter.h"
 
+#include "engine/SensorDecoder.h"
+#include "mkrec/RecordEncoder.h"
 #include "views/CInfoDlg.h"
 
 #include <QCoreApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace kestrel {
 namespace {
@@ -46,12 +50,38 @@ TEST(InfoPainterTest, SpeedAndGValues) {
         r.SpeedKmh = c.Speed;
         EXPECT_EQ(InfoPainter::SpeedText(r), c.Text) << c.Speed;
     }
+}
+
+// The X value the decoder makes of a record whose X field holds `text`.
+double DecodedX(const std::string& text) {
+    mkrec::RecordValues values;
+    values.AccelX = text;
+    uint8_t record[mkrec::kRecordBytes];
+    mkrec::EncodeRecord(values, record);
+    return DecodeGSensorPart(record, 0).X;
+}
+
+TEST(InfoPainterTest, GValuesShowTheRecordersThousandthsCutToHundredths) {
+    // Every hundredth from 0.00 to 4.99 G, up and down, shows as written.
+    for (int h = 0; h < 500; ++h) {
+        const QString shown = QString::asprintf("%d.%02dG", h / 100, h % 100);
+        for (const int sign : {1, -1}) {
+            const std::string text =
+                (sign > 0 ? "+" : "-") + std::to_string(10000 + 10 * h).substr(1);
+            const QString expected = sign < 0 && h > 0 ? QStringLiteral("-") + shown : shown;
+            EXPECT_EQ(InfoPainter::AccelText(DecodedX(text)), expected) << text;
+        }
+    }
     const struct {
-        double G;
+        const char* Stored;
         const char* Text;
-    } gs[] = {{0.459, "0.45G"}, {-0.459, "-0.45G"}, {-4.999, "-4.99G"}, {-5.0, ""}, {-7.0, ""}};
-    for (const auto& c : gs)
-        EXPECT_EQ(InfoPainter::AccelText(c.G), c.Text) << c.G;
+    } cases[] = {
+        {"+0060", "0.06G"}, {"+0459", "0.45G"},  {"-0459", "-0.45G"}, {"-0001", "0.00G"},
+        {"-0009", "0.00G"}, {"-0010", "-0.01G"}, {"-4999", "-4.99G"}, {"+9999", "9.99G"},
+        {"-5000", ""},      {"-7000", ""},       {"12.5", "0.01G"},   {"-0.5", "0.00G"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InfoPainter::AccelText(DecodedX(c.Stored)), c.Text) << c.Stored;
 }
 
 // Counts the paint events a widget receives.

@@ -195,6 +195,8 @@ void CKestrelDlg::OpenStartSource(const std::filesystem::path& startPath) {
     if (!startPath.empty() && std::filesystem::exists(startPath, ec)) {
         const bool folder = std::filesystem::is_directory(startPath, ec);
         filePanel_->OpenSource(startPath, folder ? SourceFolder : SourceFile);
+        // A folder that is a card opens as the card, with its list export.
+        csvBlocked_ = filePanel_->SourceKind == SourceSdCard && filePanel_->RowCount() > 0 ? 0 : 1;
         RefreshButtons();
         return;
     }
@@ -836,7 +838,7 @@ void CKestrelDlg::OnOpenSource() {
             CSourceOpenDlg::PathToOpen(dialog.ChosenPath())) {
         filePanel_->OpenSource(*path, kind);
     }
-    csvBlocked_ = kind == SourceSdCard && filePanel_->RowCount() > 0 ? 0 : 1;
+    csvBlocked_ = filePanel_->SourceKind == SourceSdCard && filePanel_->RowCount() > 0 ? 0 : 1;
     RefreshButtons();
 }
 

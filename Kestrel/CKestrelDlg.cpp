@@ -855,12 +855,13 @@ void CKestrelDlg::OpenGivenPath(const std::filesystem::path& path) {
     std::error_code ec;
     const bool folder = std::filesystem::is_directory(path, ec);
     filePanel_->OpenSource(path, folder ? SourceFolder : SourceFile);
+    // A folder that is a card opens as the card, with its list export.
+    csvBlocked_ = filePanel_->SourceKind == SourceSdCard && filePanel_->RowCount() > 0 ? 0 : 1;
 }
 
 void CKestrelDlg::OnPathDropped(const std::filesystem::path& path) {
     LeaveSourceForAnother();
     OpenGivenPath(path);
-    csvBlocked_ = 1;
     RefreshButtons();
 }
 
@@ -878,7 +879,7 @@ void CKestrelDlg::OnOpenSource() {
             CSourceOpenDlg::PathToOpen(dialog.ChosenPath())) {
         filePanel_->OpenSource(*path, kind);
     }
-    csvBlocked_ = kind == SourceSdCard && filePanel_->RowCount() > 0 ? 0 : 1;
+    csvBlocked_ = filePanel_->SourceKind == SourceSdCard && filePanel_->RowCount() > 0 ? 0 : 1;
     RefreshButtons();
 }
 

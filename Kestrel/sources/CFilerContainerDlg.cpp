@@ -10,13 +10,16 @@
 #include "skin/SkinPictures.h"
 #include "sources/CFileListCtrl.h"
 #include "sources/CFolderTreeCtrl.h"
+#include "sources/CardRoot.h"
 #include "sources/RemovableDrives.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <optional>
 #include <system_error>
+#include <utility>
 
 namespace kestrel {
 
@@ -40,6 +43,11 @@ fs::path WithoutTrailingSeparator(const fs::path& path) {
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
     return fs::path(text);
+}
+
+// The name a source's own folder has in the tree; the root folder has no other name.
+std::string LabelOf(const fs::path& folder) {
+    return folder.has_relative_path() ? folder.filename().string() : folder.string();
 }
 
 } // namespace
@@ -104,37 +112,32 @@ void CFilerContainerDlg::CreateControls() {
 // ---- Sources ----
 
 void CFilerContainerDlg::OpenSource(const fs::path& given, int kind) {
-    const fs::path path = WithoutTrailingSeparator(given);
+    fs::path path = WithoutTrailingSeparator(given);
+    // A card is a card however it is opened: chosen as a folder, or given as its DCIM folder.
+    if (kind == SourceFolder) {
+        if (std::optional<fs::path> card = CardRootOf(path)) {
+            path = *card;
+            kind = SourceSdCard;
+        }
+    }
     SourcePath = path;
     SourceKind = kind;
     FirmwareVersion.clear();
     ClearSource();
     counters_.Reset();
+    cardRoot_.clear();
+    cardMode_ = false;
     switch (kind) {
-    case SourceSdCard: {
-        const bool cardMode = Exists(path / "DCIM");
-        const fs::path root = cardMode ? path / "DCIM" : path;
-        tree_->BasePath = root;
-        watcher_->SetWatchedPath(root);
-        PruneEmptyFolders(root, cardMode, nullptr, 0);
-        TreeWalk walk;
-        walk.Tree = tree_;
-        walk.FolderEntries = &FolderEntries;
-        walk.CardMode = cardMode;
-        BuildTreeCatalogue(root, Recordings, counters_, walk);
-        SortCatalogue(Recordings);
-        SelectTopLevelItem();
-        ReadFirmwareVersion();
+    case SourceSdCard:
+        OpenCard(path);
         break;
-    }
     case SourceFolder: {
         tree_->BasePath = path.has_relative_path() ? path.parent_path() : fs::path();
-        watcher_->SetWatchedPath(path.has_relative_path() ? path.parent_path() : path);
-        const std::string name =
-            path.has_relative_path() ? path.filename().string() : path.string();
+        // The folder itself: its removal is what takes the recordings away.
+        watcher_->SetWatchedPath(path);
         TreeWalk walk;
         walk.Tree = tree_;
-        walk.Parent = tree_->InsertItem(CatalogueTree::kRoot, name);
+        walk.Parent = tree_->InsertItem(CatalogueTree::kRoot, LabelOf(path));
         BuildTreeCatalogue(path, Recordings, counters_, walk);
         SortCatalogue(Recordings);
         SelectTopLevelItem();
@@ -156,6 +159,42 @@ void CFilerContainerDlg::OpenSource(const fs::path& given, int kind) {
         watcher_->SetWatchedPath({});
         break;
     }
+}
+
+void CFilerContainerDlg::OpenCard(const fs::path& path) {
+    cardMode_ = Exists(path / "DCIM");
+    cardRoot_ = cardMode_ ? path / "DCIM" : path;
+    tree_->BasePath = cardRoot_;
+    watcher_->SetWatchedPath(cardRoot_);
+    PruneEmptyFolders(cardRoot_, cardMode_, nullptr, 0);
+    TreeWalk walk;
+    walk.Tree = tree_;
+    walk.FolderEntries = &FolderEntries;
+    walk.CardMode = cardMode_;
+    BuildTreeCatalogue(cardRoot_, Recordings, counters_, walk);
+    SortCatalogue(Recordings);
+    if (!Recordings.empty())
+        GiveCardRootAnItem();
+    SelectTopLevelItem();
+    ReadFirmwareVersion();
+}
+
+void CFilerContainerDlg::GiveCardRootAnItem() {
+    // Recordings directly in the card's root are listed like a folder's: the root becomes
+    // the one top-level item and its folders its children, so that the tree, the path display
+    // and the list can name it as they name any folder.
+    const int wasSuppressing = std::exchange(SuppressTreeEvents, 1);
+    const QList<QTreeWidgetItem*> folders = tree_->invisibleRootItem()->takeChildren();
+    const CatalogueTree::Item root = tree_->InsertItem(CatalogueTree::kRoot, LabelOf(cardRoot_));
+    QTreeWidgetItem* item = tree_->ItemOf(root);
+    item->addChildren(folders);
+    if (cardMode_) {
+        KindMask mask = 0;
+        FolderKindMask(cardRoot_, mask);
+        tree_->SetItemValue(root, mask);
+    }
+    tree_->BasePath = cardRoot_.has_relative_path() ? cardRoot_.parent_path() : fs::path();
+    SuppressTreeEvents = wasSuppressing;
 }
 
 bool CFilerContainerDlg::OpenInitialSource() {
@@ -188,8 +227,9 @@ bool CFilerContainerDlg::OpenInitialSource() {
     QTreeWidgetItem* first = tree_->topLevelItem(0);
     if (!first)
         return false;
-    tree_->setCurrentItem(first);
-    ShowPath(tree_->ItemPath(first));
+    // Opening selected the first folder; when it holds no recordings a later one is listed,
+    // and the path display names the folder listed, as the tree does.
+    ShowPath(tree_->ItemPath(tree_->CurrentItem ? tree_->CurrentItem : first));
     list_->viewport()->update();
     update();
     return true;
@@ -243,11 +283,15 @@ int CFilerContainerDlg::LoadFolder(QTreeWidgetItem* item, bool noRepaint) {
     walk.Tree = tree_;
     walk.Parent = CFolderTreeCtrl::HandleOf(item);
     walk.Depth = CFolderTreeCtrl::Depth(item);
+    // The card's own root item keeps the card's folders as they were shown when it opened.
+    walk.CardMode = cardMode_ && !item->parent() && path == cardRoot_;
     BuildTreeCatalogue(path, Recordings, counters_, walk);
     SortCatalogue(Recordings);
     for (QTreeWidgetItem* at = item; at; at = at->parent())
         at->setExpanded(true);
     tree_->CurrentItem = item;
+    // The tree selects the folder that is listed, whoever asked for it.
+    tree_->SelectListedItem();
     RefillList();
     if (!noRepaint && !Collapsed)
         update();
@@ -259,7 +303,7 @@ const Catalogue& CFilerContainerDlg::CollectAllRecordings() {
     CatalogueCounters counters;
     switch (SourceKind) {
     case SourceSdCard:
-        BuildFlatCatalogue(tree_->BasePath, AllRecordings, counters, nullptr, 0);
+        BuildFlatCatalogue(cardRoot_, AllRecordings, counters, nullptr, 0);
         break;
     case SourceFolder:
         if (QTreeWidgetItem* first = tree_->topLevelItem(0)) {
@@ -289,6 +333,13 @@ void CFilerContainerDlg::ClearSource() {
     list_->Rows.clear();
     list_->CurrentRow = -1;
     Recordings.clear();
+    // The emptied views are laid out and drawn again whole, now: a view emptied while it has
+    // a paint pending would otherwise keep showing the folders and rows that are gone.
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(tree_), static_cast<QAbstractItemView*>(list_)}) {
+        view->doItemsLayout();
+        view->viewport()->update();
+    }
     update();
 }
 

@@ -107,6 +107,8 @@ class CFilerContainerDlg : public QWidget {
 
   private:
     void CreateControls();
+    void OpenCard(const std::filesystem::path& path);
+    void GiveCardRootAnItem();
     void RefillList();
     void SelectTopLevelItem();
     void ReadFirmwareVersion();
@@ -116,6 +118,9 @@ class CFilerContainerDlg : public QWidget {
     const EngineApi* api_ = nullptr;
     EngineContext* engine_ = nullptr;
     CatalogueCounters counters_;
+    // The card's root (its DCIM folder, or the drive without one) and whether it has DCIM.
+    std::filesystem::path cardRoot_;
+    bool cardMode_ = false;
     QLineEdit* pathDisplay_ = nullptr;
     CFolderTreeCtrl* tree_ = nullptr;
     CFileListCtrl* list_ = nullptr;

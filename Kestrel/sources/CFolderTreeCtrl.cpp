@@ -2,14 +2,17 @@
 
 #include "sources/KindBadge.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 namespace kestrel {
 
 namespace {
 constexpr int kValueRole = Qt::UserRole + 1;
+constexpr int kNameRole = Qt::UserRole + 2;
 constexpr int kBadgeLeft = 2;
 constexpr int kIndent = 18;
 } // namespace
@@ -86,7 +89,10 @@ QTreeWidgetItem* CFolderTreeCtrl::ItemOf(Item handle) const {
 }
 
 CatalogueTree::Item CFolderTreeCtrl::InsertItem(Item parent, const std::string& label) {
-    auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(label)});
+    // The folder's name is kept as the bytes the listing gave; the text is only for showing.
+    auto* item =
+        new QTreeWidgetItem(QStringList{QFile::decodeName(QByteArray::fromStdString(label))});
+    item->setData(0, kNameRole, QByteArray::fromStdString(label));
     ItemOf(parent)->addChild(item);
     return HandleOf(item);
 }
@@ -106,7 +112,7 @@ std::filesystem::path CFolderTreeCtrl::ItemPath(const QTreeWidgetItem* item) con
         return {};
     std::vector<std::string> labels;
     for (const QTreeWidgetItem* at = item; at; at = at->parent()) {
-        labels.push_back(at->text(0).toStdString());
+        labels.push_back(at->data(0, kNameRole).toByteArray().toStdString());
     }
     std::filesystem::path path = BasePath;
     for (auto it = labels.rbegin(); it != labels.rend(); ++it) {
@@ -134,6 +140,37 @@ QTreeWidgetItem* CFolderTreeCtrl::NextFolderAfter(QTreeWidgetItem* item) const {
 void CFolderTreeCtrl::DeleteAllItems() {
     CurrentItem = nullptr;
     clear();
+}
+
+void CFolderTreeCtrl::SelectListedItem() {
+    if (!CurrentItem)
+        return;
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (currentItem() == CurrentItem && selected.size() == 1 && selected.front() == CurrentItem)
+        return;
+    const QSignalBlocker quiet(this);
+    setCurrentItem(CurrentItem, 0, QItemSelectionModel::ClearAndSelect);
+    viewport()->update();
+}
+
+void CFolderTreeCtrl::mousePressEvent(QMouseEvent* event) {
+    QTreeWidget::mousePressEvent(event);
+    SelectListedItem();
+}
+
+void CFolderTreeCtrl::mouseMoveEvent(QMouseEvent* event) {
+    QTreeWidget::mouseMoveEvent(event);
+    SelectListedItem();
+}
+
+void CFolderTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeWidget::mouseReleaseEvent(event);
+    SelectListedItem();
+}
+
+void CFolderTreeCtrl::keyPressEvent(QKeyEvent* event) {
+    QTreeWidget::keyPressEvent(event);
+    SelectListedItem();
 }
 
 } // namespace kestrel

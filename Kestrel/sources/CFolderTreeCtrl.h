@@ -40,6 +40,17 @@ class CFolderTreeCtrl : public QTreeWidget, public CatalogueTree {
     QTreeWidgetItem* NextFolderAfter(QTreeWidgetItem* item) const;
     // Deletes every item.
     void DeleteAllItems();
+    // Makes CurrentItem the tree's current and only selected item, without reporting a
+    // change of folder.
+    void SelectListedItem();
+
+  protected:
+    // A click or drag loads the folder under the mouse, which may list a later folder when
+    // it holds no recordings; the selection then follows the folder listed, not the mouse.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     class Delegate;

@@ -181,8 +181,21 @@ TEST_F(FilePanel, FolderSourceIsOneItemNamedAfterTheFolderUnderItsParent) {
     EXPECT_EQ(CFolderTreeCtrl::ItemValue(tree.topLevelItem(0)), 0u)
         << "no kind mask outside a card";
     EXPECT_EQ(panel_.RowCount(), 10);
-    EXPECT_EQ(panel_.Watcher().WatchedPath(), card_.Dcim()) << "the folder's parent";
+    EXPECT_EQ(panel_.Watcher().WatchedPath(), card_.SecondFolder()) << "the folder itself";
     EXPECT_EQ(Names(panel_.CollectAllRecordings()), RowNames(panel_));
+}
+
+TEST_F(FilePanel, AFolderWhoseNameIsNotUtf8IsListedFromItsOwnBytes) {
+    const fs::path folder = dir_.Path() / "REC";
+    const fs::path odd = folder / std::string("DAY_\xE9");
+    fs::create_directories(odd);
+    fs::copy_file(card_.FirstFolder() / "240501_235956_A.MOV", odd / "240501_235956_A.MOV");
+    panel_.OpenSource(folder, 2);
+    QTreeWidgetItem* item = panel_.Tree()->topLevelItem(0)->child(0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(panel_.Tree()->ItemPath(item), odd);
+    panel_.Tree()->setCurrentItem(item);
+    EXPECT_EQ(RowNames(panel_), std::vector<std::string>{"240501_235956_A.MOV"});
 }
 
 TEST_F(FilePanel, SingleFileIsListedOnlyWhenTheRecorderWroteIt) {

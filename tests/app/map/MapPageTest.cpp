@@ -10,6 +10,7 @@
 #include "views/ShownRecording.h"
 
 #include <QDir>
+#include <QImage>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -452,6 +453,38 @@ TEST_F(MapPage, ThePageReachesTheTileServerAndNoOtherHost) {
         tiles.UrlTemplate = QString::fromLatin1(tileTemplate);
         EXPECT_EQ(tiles.PageSource(), QString::fromLatin1(source)) << tileTemplate;
     }
+}
+
+// A local tile folder (a file:// template) reaches the page through the viewer's own scheme,
+// which the page's content policy lets through; nothing is asked of the network.
+TEST(MapLocalTiles, TilesOfALocalFolderLoadInThePage) {
+    test::TempWorkDir dir;
+    const std::filesystem::path folder = dir.Path() / "tiles";
+    std::filesystem::create_directories(folder / "1" / "0");
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(QColor(200, 230, 190));
+    ASSERT_TRUE(tile.save(QString::fromStdString((folder / "1" / "0" / "0.png").string())));
+    test::ScopedEnv env("KESTREL_TILE_URL", "file://" + folder.string() + "/{z}/{x}/{y}.png");
+    EngineContext engine;
+    platform::RecursiveNamedMutex cpSet{"hMutexCpSet"};
+    test::MessageRecorder window;
+    window.resize(452, 392);
+    auto* dialog = new CGoogleMapDlg2(&window);
+    dialog->setGeometry(0, 0, 452, 392);
+    CGoogleMapDlgWrap bridge(dialog, engine, cpSet, &window);
+    window.show();
+    dialog->show();
+    ASSERT_TRUE(PumpUntil([&] { return bridge.PageReady == 1; }, 15000));
+    QWebEnginePage* page = dialog->Browser.View()->page();
+    const auto loads = [&](const char* url) {
+        return test::Queued(page, QStringLiteral("new Promise(r => { const i = new Image(); "
+                                                 "i.onload = () => r(true); i.onerror = () => "
+                                                 "r(false); i.src = '%1'; })")
+                                      .arg(QLatin1String(url)))
+            .toBool();
+    };
+    EXPECT_TRUE(loads("kestrel-tiles:/1/0/0.png"));
+    EXPECT_FALSE(loads("kestrel-tiles:/1/0/1.png")) << "not in the folder";
 }
 
 } // namespace

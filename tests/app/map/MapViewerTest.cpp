@@ -36,7 +36,9 @@ using test::Eval;
 using test::EvalUntil;
 using test::PumpUntil;
 
-constexpr int kRecords = 60; // six seconds of one drive per recording
+// Ten seconds of one drive per recording: time enough, on a busy machine, for the page's
+// one-second loop to follow the playing recording before it ends.
+constexpr int kRecords = 100;
 
 enum class Hemisphere { NorthEast, SouthWest };
 
@@ -365,9 +367,10 @@ TEST_F(MapViewer, OfflineTheLinesIconsAndMarkerStayWithoutTiles) {
 
     QTest::mouseClick(window_.CommandButton(2), Qt::LeftButton);
     ASSERT_EQ(E().PlayState, kPlayStatePlaying);
-    ASSERT_TRUE(EvalUntil(Page(), QStringLiteral("g_lastJpgNum > 30 && "
-                                                 "orbitgrplist.histline.length > 0")));
+    ASSERT_TRUE(PumpUntil([&] { return window_.InfoView()->Slot > 40; }, 5000));
     QTest::mouseClick(window_.CommandButton(2), Qt::LeftButton);
+    ASSERT_EQ(E().PlayState, kPlayStatePaused);
+    ASSERT_TRUE(MapShowsTheShownFrame());
     const QImage offline = Shot("map-viewer-offline");
     EXPECT_GT(test::ShareOf(offline, QColor(30, 34, 39), MapArea()), 0.5) << "the plain background";
     EXPECT_GT(test::ShareOf(offline, QColor(0, 0, 255), MapArea(), 60), 0.0) << "the driven part";

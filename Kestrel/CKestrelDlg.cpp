@@ -157,10 +157,6 @@ bool CKestrelDlg::Initialise(const std::filesystem::path& startPath) {
         return transport_ ? CGoogleMapDlgWrap::MarkersOf(transport_->Shown().EventPositions())
                           : std::vector<MapEventMarker>{};
     });
-    // The update check runs once per run, when the map page is first ready.
-    connect(mapBridge_.get(), &CGoogleMapDlgWrap::UpdateCheckWanted, this, [this] {
-        updateCheck_->StartUpdateCheck(QString::fromStdString(filePanel_->FirmwareVersion));
-    });
     KnownBoxTypes::Shared();
     ReadDisplaySettings();
     CreatePopups();
@@ -188,6 +184,8 @@ bool CKestrelDlg::Initialise(const std::filesystem::path& startPath) {
                            [this](const std::filesystem::path& path) { OnPathDropped(path); }});
     initialised_ = true;
     OpenStartSource(startPath);
+    // Once per run, with or without the map: the recorder's version is known from here on.
+    updateCheck_->StartUpdateCheck(QString::fromStdString(filePanel_->FirmwareVersion));
     SetTimer(TimerHousekeeping, 1000);
     if (noMap_)
         RuntimeNotice::Show(this);
@@ -718,6 +716,8 @@ void CKestrelDlg::ShowRecordingOnMap() {
     mapBridge_->OnRecordingOpened(transport_->CurrentIndex());
     mapBridge_->SetMapPosition(mapMarker_.Frame, mapMarker_.Valid, mapMarker_.Latitude,
                                mapMarker_.Longitude);
+    // The recording's positions are back (also after a job closed and reopened it).
+    DecideMapOrLogo();
 }
 
 void CKestrelDlg::ShowAllFilesTrackOnMap() {

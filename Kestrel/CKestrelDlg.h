@@ -149,7 +149,7 @@ class CKestrelDlg : public QWidget, public PlaybackHost, public VideoModeHost, p
     CGSensorDlg* GraphView() const { return gsensor_; }
     CFilerContainerDlg* FilerPanel() const { return filePanel_; }
     CSettingDlg* SettingsDialog() const { return settingsDlg_; }
-    // The once-a-run update check; the map bridge starts it on its first ready page.
+    // The once-a-run update check; started once the first source is open.
     CInetConnectionAsync& UpdateCheck() const { return *updateCheck_; }
     CSkinDialog* ObdPanel() const;
     CObdDlg* ObdView() const { return obdPanel_; }

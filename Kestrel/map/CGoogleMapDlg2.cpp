@@ -22,8 +22,7 @@ CGoogleMapDlg2::~CGoogleMapDlg2() {
 void CGoogleMapDlg2::CreateBrowserOnce() {
     if (Browser.CreationStarted() || !Bridge)
         return;
-    Browser.CreateBrowser(
-        this, Bridge, Bridge->Tiles().IsLocalFolder() ? Bridge->Tiles().LocalFolder() : QString());
+    Browser.CreateBrowser(this, Bridge, Bridge->Tiles());
 }
 
 void CGoogleMapDlg2::showEvent(QShowEvent* event) {

@@ -7,9 +7,13 @@
 
 #include <QWidget>
 
+#include <utility>
+
 namespace kestrel {
 namespace {
 
+// The shortest time between two marker placements sent while paused.
+constexpr int kMarkerPaceMs = 100;
 
 } // namespace
 
@@ -23,6 +27,12 @@ CGoogleMapDlgWrap::CGoogleMapDlgWrap(CGoogleMapDlg2* dialog, EngineContext& engi
     monitor_ = std::make_unique<CMapConnectionMonitor>(
         tiles_.ProbeUrl(), tiles_.IsLocalFolder() ? tiles_.LocalFolder() : QString());
     monitor_->start();
+    markerPace_.setSingleShot(true);
+    markerPace_.setInterval(kMarkerPaceMs);
+    connect(&markerPace_, &QTimer::timeout, this, [this] {
+        if (std::exchange(markerWanted_, false))
+            PlaceMarker();
+    });
 }
 
 CGoogleMapDlgWrap::~CGoogleMapDlgWrap() {
@@ -108,7 +118,8 @@ QString CGoogleMapDlgWrap::GetMapURL() {
 
 QVariantMap CGoogleMapDlgWrap::GetTileLayer() {
     return {{QStringLiteral("url"), tiles_.PageTemplate()},
-            {QStringLiteral("attribution"), tiles_.Attribution}};
+            {QStringLiteral("attribution"), tiles_.Attribution},
+            {QStringLiteral("source"), tiles_.PageSource()}};
 }
 
 void CGoogleMapDlgWrap::SetSend() {
@@ -176,19 +187,32 @@ bool CGoogleMapDlgWrap::ShowMap(bool show) {
 }
 
 void CGoogleMapDlgWrap::SetMapPosition(int frame, bool valid, double latitude, double longitude) {
+    const bool moved = frame != CurrentFrame;
     CurrentFrame = frame;
     if (valid && dialog_) {
         dialog_->MapLatitude = latitude;
         dialog_->MapLongitude = longitude;
     }
+    if (moved && frame >= 0 && engine_.PlayState != kPlayStatePlaying)
+        PlaceMarker();
+}
+
+void CGoogleMapDlgWrap::PlaceMarker() {
+    if (!PageReady || !dialog_)
+        return;
+    if (markerPace_.isActive()) {
+        markerWanted_ = true;
+        return;
+    }
+    dialog_->Browser.RunScript(QStringLiteral("orbitgrplist.MoveMarker()"));
+    markerPace_.start();
 }
 
 void CGoogleMapDlgWrap::PeriodicStep(int selectedIndex) {
     if (TrackDrawn || !PageReady)
         return;
-    if (!UpdateCheckStarted) {
-        UpdateCheckStarted = true;
-        emit UpdateCheckWanted();
+    if (!FirstPageSeen) {
+        FirstPageSeen = true;
         if (auto* window = qobject_cast<QWidget*>(mainWindow_))
             window->raise();
     }

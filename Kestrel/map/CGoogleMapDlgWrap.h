@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -64,6 +65,9 @@ class CGoogleMapDlgWrap : public QObject, public IHostWebViewFuncs {
     // 0 follow the position, 1 "pause", 2 "stop" (and the marker placed once more).
     void SetMapStatus(int state);
     bool ShowMap(bool show);
+    // The shown frame and, when `valid`, its position. The page follows the position by itself
+    // only while playing: a frame shown while paused or stopped (a seek, a step, an event jump)
+    // places the marker and splits the line at once.
     void SetMapPosition(int frame, bool valid, double latitude, double longitude);
 
     // The main window's triggers.
@@ -81,13 +85,14 @@ class CGoogleMapDlgWrap : public QObject, public IHostWebViewFuncs {
     int MapShown = 0;
     int CurrentFrame = -1;
     bool TrackDrawn = false; // for this page load
-    bool UpdateCheckStarted = false;
-
-  signals:
-    // The first ready page of the run: the update check starts here.
-    void UpdateCheckWanted();
+    bool FirstPageSeen = false;
 
   private:
+    // Sends "orbitgrplist.MoveMarker()" now, or once the one sent last has had its time: a
+    // dragged slider shows a frame per mouse move, and the page needs only the last of them
+    // (it asks for the current frame when the command runs).
+    void PlaceMarker();
+
     CGoogleMapDlg2* dialog_;
     EngineContext& engine_;
     platform::RecursiveNamedMutex& cpSet_;
@@ -96,6 +101,8 @@ class CGoogleMapDlgWrap : public QObject, public IHostWebViewFuncs {
     EventCollector collect_;
     const ShownTracks* tracks_ = nullptr;
     std::unique_ptr<CMapConnectionMonitor> monitor_;
+    QTimer markerPace_;
+    bool markerWanted_ = false;
 };
 
 } // namespace kestrel

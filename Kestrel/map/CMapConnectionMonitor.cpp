@@ -68,6 +68,9 @@ bool CMapConnectionMonitor::Probe() {
                                         MapTileSettings::kRefererPath);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(kProbeTimeoutMs);
+    // A redirect is an answer of the tile server; where it points is not asked.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = network.head(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

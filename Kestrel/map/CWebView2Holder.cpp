@@ -3,6 +3,7 @@
 #include "map/HostWebViewObject.h"
 #include "map/LocalTileSchemeHandler.h"
 #include "map/MapPageLanguage.h"
+#include "map/MapWebPage.h"
 #include "map/TileRequestInterceptor.h"
 #include "map/WebEngineRuntime.h"
 
@@ -24,7 +25,7 @@ CWebView2Holder::~CWebView2Holder() {
 }
 
 bool CWebView2Holder::CreateBrowser(QWidget* window, IHostWebViewFuncs* funcs,
-                                    const QString& localTileFolder) {
+                                    const MapTileSettings& tiles) {
     if (creationStarted_ || !window)
         return false;
     creationStarted_ = true;
@@ -33,15 +34,15 @@ bool CWebView2Holder::CreateBrowser(QWidget* window, IHostWebViewFuncs* funcs,
     // and the request interceptor names the viewer only to the map's servers.
     profile_ = new QWebEngineProfile(window);
     profile_->setHttpUserAgent(WebEngineRuntime::UserAgent());
-    interceptor_ = std::make_unique<TileRequestInterceptor>();
+    interceptor_ = std::make_unique<TileRequestInterceptor>(tiles);
     profile_->setUrlRequestInterceptor(interceptor_.get());
-    if (!localTileFolder.isEmpty()) {
-        localTiles_ = std::make_unique<LocalTileSchemeHandler>(localTileFolder);
+    if (tiles.IsLocalFolder()) {
+        localTiles_ = std::make_unique<LocalTileSchemeHandler>(tiles.LocalFolder());
         profile_->installUrlSchemeHandler(WebEngineRuntime::kLocalTileScheme, localTiles_.get());
     }
 
     view_ = new QWebEngineView(window);
-    auto* page = new QWebEnginePage(profile_, view_);
+    auto* page = new MapWebPage(profile_, view_);
     view_->setPage(page);
     QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
@@ -58,6 +59,7 @@ bool CWebView2Holder::CreateBrowser(QWidget* window, IHostWebViewFuncs* funcs,
     channel_ = new QWebChannel(page);
     channel_->registerObject(QStringLiteral("sample"), host_.get());
     channel_->registerObject(QStringLiteral("webview"), this);
+    // The page shows the map page and nothing else, so the host object reaches no other.
     page->setWebChannel(channel_);
     MapPageLanguage::Apply(page);
     view_->load(QUrl(QString::fromLatin1(kPageUrl)));

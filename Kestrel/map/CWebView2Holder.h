@@ -3,6 +3,7 @@
 // program's resources, publishes the host object to it, runs the bridge's script commands and
 // posts the update message. Everything runs on the user-interface thread.
 #include "map/CJsonHolder.h"
+#include "map/MapTileSettings.h"
 
 #include <QObject>
 #include <QString>
@@ -30,10 +31,10 @@ class CWebView2Holder : public QObject {
     CWebView2Holder();
     ~CWebView2Holder() override;
 
-    // Makes the browser inside `window` and loads the page; once only. `localTileFolder`, when
-    // not empty, is served to the page under the viewer's own tile scheme.
-    bool CreateBrowser(QWidget* window, IHostWebViewFuncs* funcs,
-                       const QString& localTileFolder = {});
+    // Makes the browser inside `window` and loads the page; once only. The page may reach the
+    // tile server of `tiles` and nothing else on the network; a local tile folder is served to
+    // it under the viewer's own tile scheme.
+    bool CreateBrowser(QWidget* window, IHostWebViewFuncs* funcs, const MapTileSettings& tiles);
     bool CreationStarted() const { return creationStarted_; }
     QWebEngineView* View() const { return view_; }
 

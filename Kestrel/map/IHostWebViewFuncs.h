@@ -24,7 +24,8 @@ class IHostWebViewFuncs {
                                    double lng, double speed, double direction) = 0;
     // The URL of the map script the page loads.
     virtual QString GetMapURL() = 0;
-    // The tile layer: "url" (a template with {z}, {x}, {y}) and "attribution".
+    // The tile layer: "url" (a template with {z}, {x}, {y}), "attribution", and "source", the
+    // tile server as a source of the page's content policy.
     virtual QVariantMap GetTileLayer() = 0;
     // Asks the browser host for the update message.
     virtual void SetSend() = 0;

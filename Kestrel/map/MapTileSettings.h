@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace kestrel {
 
 struct MapTileSettings {
@@ -34,6 +36,19 @@ struct MapTileSettings {
     QString PageTemplate() const;
     // The server's root, which the connectivity monitor asks; empty for a local folder.
     QUrl ProbeUrl() const;
+    // The tile server of an http(s) template, as the template writes it ({s} kept).
+    struct Server {
+        QString Scheme;
+        QString Host;
+        int Port = 0;
+    };
+    std::optional<Server> TileServer() const;
+    // `url` is on the tile server of an http(s) template: the same scheme, port and host, where
+    // {s} in the template's host stands for any one name. Never for a local folder.
+    bool ServesUrl(const QUrl& url) const;
+    // The tile server as a source of the page's content policy ("http://host:port",
+    // "https://*.host:443", the local tile scheme), or 'none' when there is no server.
+    QString PageSource() const;
 };
 
 } // namespace kestrel

@@ -1,8 +1,8 @@
 #pragma once
 // The viewer's connection to the maker's site: once per run, on a thread of its own, it asks
 // whether a newer recorder firmware or viewer is published, and shows a notice when one is.
-// The map bridge starts the check the first time its page is ready, so it runs only after the
-// map's server could be reached. Qt windows belong to the user-interface thread: the check's
+// The main window starts the check once, when its first source is open, whether or not the map
+// can be shown. Qt windows belong to the user-interface thread: the check's
 // thread hands the notice text over by a posted event and the notice is shown there.
 #include "update/VersionCheck.h"
 

@@ -2,6 +2,8 @@
 
 #include "shell/UiQText.h"
 
+#include <QList>
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -36,6 +38,10 @@ QString FromCp932(const QByteArray& bytes) {
     return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
 }
 
+std::optional<QString> Usable(const std::optional<QString>& fetched) {
+    return fetched ? VersionCheck::UsableVersion(*fetched) : std::nullopt;
+}
+
 QString Section(const QString& title, const QString& current, const QString& latest,
                 const QString& page) {
     const QString url = page.toHtmlEscaped();
@@ -55,6 +61,17 @@ std::optional<QString> VersionCheck::VersionInBlock(const QByteArray& block) {
     if (marker < 0)
         return std::nullopt;
     return text.mid(marker + 4, kVersionChars);
+}
+
+std::optional<QString> VersionCheck::UsableVersion(const QString& fetched) {
+    const QString version = fetched.trimmed();
+    if (version.isEmpty() || version.size() > kMaxVersionChars)
+        return std::nullopt;
+    for (const uint c : version.toUcs4()) {
+        if (!QChar::isPrint(static_cast<char32_t>(c)) || c == QChar::ReplacementCharacter)
+            return std::nullopt;
+    }
+    return version;
 }
 
 QString VersionCheck::Normalise(const QString& version) {
@@ -83,7 +100,7 @@ std::optional<VersionCheck::Findings> VersionCheck::Run(const QString& deviceVer
     const char model = ModelCodeOf(deviceVersion);
     const bool knownModel = model == '0' || model == 'A' || model == 'C';
     if (knownModel && !site.RecorderVersionUrl.isEmpty()) {
-        if (const std::optional<QString> fetched = fetch(site.RecorderVersionUrl)) {
+        if (const std::optional<QString> fetched = Usable(fetch(site.RecorderVersionUrl))) {
             const QString latest = Normalise(*fetched);
             const QString current = Normalise(deviceVersion);
             if (latest != current) {
@@ -96,7 +113,7 @@ std::optional<VersionCheck::Findings> VersionCheck::Run(const QString& deviceVer
         }
     }
     const std::optional<QString> viewer =
-        site.ViewerVersionUrl.isEmpty() ? std::nullopt : fetch(site.ViewerVersionUrl);
+        site.ViewerVersionUrl.isEmpty() ? std::nullopt : Usable(fetch(site.ViewerVersionUrl));
     if (!viewer)
         return std::nullopt;
     if (*viewer != QLatin1String(kViewerVersion)) {

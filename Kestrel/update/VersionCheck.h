@@ -24,6 +24,15 @@ class VersionCheck {
     // An empty block is an empty version.
     static std::optional<QString> VersionInBlock(const QByteArray& block);
 
+    // The longest version a notice shows; a longer one is no version.
+    static constexpr int kMaxVersionChars = 32;
+
+    // A fetched version as the check uses it: without the blanks and line breaks around it.
+    // None when nothing is left, when it is longer than kMaxVersionChars, or when it holds a
+    // character that is not printable text (a control character, a line break inside it, or
+    // bytes the code page does not define): such a file is treated as a failed fetch.
+    static std::optional<QString> UsableVersion(const QString& fetched);
+
     // A recorder version for comparison: letters dropped, digits, dots and all other
     // characters kept, cut before the third dot ("1.2.3A" and "1.2.3.0" both give "1.2.3").
     static QString Normalise(const QString& version);
@@ -52,7 +61,7 @@ class VersionCheck {
         QString RecorderPageUrl;
     };
 
-    // Fetches a version file: the version, or none when the fetch failed.
+    // Fetches a version file: the version as read, or none when the fetch failed.
     using Fetch = std::function<std::optional<QString>(const QString& url)>;
 
     // Runs the check for the recorder `deviceVersion`. None when the viewer's version file

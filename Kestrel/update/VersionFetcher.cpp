@@ -26,6 +26,15 @@ bool IsLoopback(const QUrl& url) {
 
 } // namespace
 
+bool VersionFetcher::SameSite(const QUrl& from, const QUrl& to) {
+    const QUrl target = from.resolved(to);
+    if (target.host().compare(from.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    if (target.scheme() == QLatin1String("https"))
+        return true;
+    return target.scheme() == QLatin1String("http") && from.scheme() == QLatin1String("http");
+}
+
 std::optional<QString> VersionFetcher::FetchVersion(const QString& url) const {
     QByteArray block;
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
@@ -62,10 +71,24 @@ VersionFetcher::Outcome VersionFetcher::ReadBlock(const QString& address, QByteA
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(kTransferTimeoutMs);
+    // A redirect is followed on the site's own host only, and never from https to http: a
+    // version file is not taken from whoever the site points to.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
 
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     QEventLoop loop;
     bool full = false;
+    bool refused = false;
+    QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl& target) {
+        if (SameSite(url, target)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        refused = true;
+        reply->abort();
+    });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
         const qsizetype room = VersionCheck::kBlockBytes - block.size();
         block += reply->read(room);
@@ -85,6 +108,8 @@ VersionFetcher::Outcome VersionFetcher::ReadBlock(const QString& address, QByteA
         loop.exec();
     stopPoll.stop();
 
+    if (refused)
+        return Outcome::OpenFailed;
     if (full) {
         reply->abort();
         return Outcome::Read;

@@ -4,6 +4,7 @@
 // attempts and their time limit allow.
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include <atomic>
 #include <optional>
@@ -16,9 +17,15 @@ class VersionFetcher {
     static constexpr int kReadAttempts = 3;
     // No transfer may stall for longer than this.
     static constexpr int kTransferTimeoutMs = 8000;
+    // Redirects followed for one read, on the site's own host.
+    static constexpr int kMaxRedirects = 5;
 
     // `stop`, when given, ends a fetch early (as a failure) once it becomes true.
     explicit VersionFetcher(const std::atomic<bool>* stop = nullptr) : stop_(stop) {}
+
+    // A redirect from `from` to `to` stays on the site: the same host, and no step down from
+    // https to http.
+    static bool SameSite(const QUrl& from, const QUrl& to);
 
     // The version in the file at `url` (see VersionCheck::VersionInBlock); none when the site
     // cannot be reached, answers with an error, the reads keep failing or the file has no

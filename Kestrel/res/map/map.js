@@ -417,7 +417,8 @@ class CpList {
         return;
       await host('JS2C_OnClickCrashPoint', cp.ifile, cp.igrid, cp.ipos, cp.valid, cp.lat,
                   cp.lng, cp.speed, cp.direction);
-      if (cp.lat >= 0 && cp.lng >= 0 && await ConnectTest())
+      // The viewer has moved to the event's frame: the marker follows, in every hemisphere.
+      if (await ConnectTest())
         await orbitgrplist.moveMarker();
     });
   }
@@ -458,8 +459,20 @@ function applyConnection(connected) {
   document.getElementById('offline_note').hidden = connected;
 }
 
+// From here on the page loads pictures from its own resources and the tile server only, and
+// fetches nothing. The engine asks this policy before it follows a redirect, so a tile server
+// cannot send the page to another host either.
+function restrictLoads(tileSource) {
+  const policy = document.createElement('meta');
+  policy.httpEquiv = 'Content-Security-Policy';
+  policy.content = `img-src qrc: data: blob: ${tileSource || "'none'"}; connect-src 'none'; ` +
+                   "frame-src 'none'; object-src 'none'; media-src 'none'; form-action 'none'";
+  document.head.appendChild(policy);
+}
+
 async function loadLibs() {
   const layer = (await host('JS2C_GetTileLayer')) || {};
+  restrictLoads(layer.source);
   g_map = L.map('map_canvas', {
     center: [0.0, 0.0], zoom: 16, preferCanvas: true, zoomControl: true,
     attributionControl: true, fadeAnimation: false, zoomAnimation: false,

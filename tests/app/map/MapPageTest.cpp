@@ -6,9 +6,12 @@
 #include "map/CGoogleMapDlg2.h"
 #include "map/CGoogleMapDlgWrap.h"
 #include "map/CMapConnectionMonitor.h"
+#include "map/MapWebPage.h"
 #include "views/ShownRecording.h"
 
 #include <QDir>
+#include <QImage>
+#include <QTest>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -30,6 +33,10 @@ class MapPage : public ::testing::Test {
     void SetUp() override {
         env_ =
             std::make_unique<test::ScopedEnv>("KESTREL_TILE_URL", tiles_.Template().toStdString());
+        // The tiles' credit links to a page on another host.
+        credit_ = std::make_unique<test::ScopedEnv>(
+            "KESTREL_TILE_ATTRIBUTION",
+            QStringLiteral("<a href=\"%1\">Tiles</a>").arg(CreditUrl()).toStdString());
         engine_.Ready = 1;
         window_.resize(452, 392);
         dialog_ = new CGoogleMapDlg2(&window_);
@@ -41,7 +48,11 @@ class MapPage : public ::testing::Test {
         ASSERT_TRUE(PumpUntil([&] { return bridge_->PageReady == 1; }, 15000));
         ASSERT_TRUE(PumpUntil([&] { return bridge_->IsConnected() == 1; }, 5000));
     }
-    void TearDown() override { bridge_.reset(); }
+    void TearDown() override {
+        bridge_.reset();
+        MapWebPage::SetLinkOpener({});
+    }
+    QString CreditUrl() const { return other_.Base() + QStringLiteral("/credit.html"); }
     QWebEnginePage* Page() { return dialog_->Browser.View()->page(); }
 
     static GpsSampleList Samples(const std::vector<Point>& points, int valid = 1) {
@@ -84,7 +95,10 @@ class MapPage : public ::testing::Test {
 
     test::TempWorkDir dir_;
     test::TileServer tiles_;
+    // Another host: 127.0.0.2 is not 127.0.0.1 to the browser.
+    test::TileServer other_{QHostAddress(QStringLiteral("127.0.0.2"))};
     std::unique_ptr<test::ScopedEnv> env_;
+    std::unique_ptr<test::ScopedEnv> credit_;
     EngineContext engine_;
     ShownTracks shown_;
     platform::RecursiveNamedMutex cpSet_{"hMutexCpSet"};
@@ -195,13 +209,12 @@ TEST_F(MapPage, EventMarkersComeInReverseOrderWithoutTheOneAtZero) {
     EXPECT_FALSE(bridge_->CreateMapTrack(0));
 }
 
-TEST_F(MapPage, ClickOnAnIconReportsItsFrameAndRedrawsOnlyInTheNorthEast) {
+TEST_F(MapPage, ClickOnAnIconReportsItsFrameAndRedrawsInEveryHemisphere) {
     SetRecording({{-33.0, -70.0, 0}, {-33.0005, -70.0005, 30}});
     bridge_->CurrentFrame = 10;
     const struct {
         double Lat, Lng;
-        bool Redraws;
-    } cases[] = {{-33.0001, 70.0, false}, {33.0, -70.0001, false}, {33.0, 70.0, true}};
+    } cases[] = {{-33.0001, 70.0}, {33.0, -70.0001}, {-33.0002, -70.0002}, {33.0, 70.0}};
     int ipos = 100;
     for (const auto& c : cases) {
         MapEventMarker e;
@@ -219,11 +232,11 @@ TEST_F(MapPage, ClickOnAnIconReportsItsFrameAndRedrawsOnlyInTheNorthEast) {
         ASSERT_TRUE(PumpUntil([&] { return !window_.Received.empty(); }, 5000));
         EXPECT_EQ(window_.Received.back().Number, WM_APP_MAP_PICKED);
         EXPECT_EQ(window_.Received.back().LParam, ipos);
-        EXPECT_EQ(before != after, c.Redraws) << c.Lat << ", " << c.Lng;
+        EXPECT_NE(before, after) << "the lines are drawn again at " << c.Lat << ", " << c.Lng;
     }
 }
 
-TEST_F(MapPage, PauseAndStopHoldTheMarkerUntilPlayingAgain) {
+TEST_F(MapPage, PauseAndStopHoldTheLoopAndTheHostPlacesTheMarker) {
     SetRecording({{35.0, 139.0, 0}, {35.0005, 139.0, 30}, {35.0010, 139.0, 60}});
     bridge_->CurrentFrame = 0;
     Draw();
@@ -234,8 +247,9 @@ TEST_F(MapPage, PauseAndStopHoldTheMarkerUntilPlayingAgain) {
         bridge_->SetMapStatus(state);
         ASSERT_TRUE(EvalUntil(
             Page(), QStringLiteral("document.getElementById('map_status').value !== ''")));
-        bridge_->SetMapPosition(45, true, 35.0005, 139.0);
-        // Three passes of the page's loop.
+        // What the page's loop reads changes behind its back: three passes leave the marker.
+        bridge_->CurrentFrame = 45;
+        dialog_->MapLatitude = 35.0005;
         PumpUntil([] { return false; }, 3000);
         EXPECT_DOUBLE_EQ(Eval(Page(), QStringLiteral("g_marker.getLatLng().lat")).toDouble(), 35.0)
             << "state " << state;
@@ -243,6 +257,12 @@ TEST_F(MapPage, PauseAndStopHoldTheMarkerUntilPlayingAgain) {
         EXPECT_TRUE(EvalUntil(Page(), QStringLiteral("g_marker.getLatLng().lat === 35.0005")))
             << "state " << state;
     }
+    // A frame the host shows while the loop holds is placed by the host itself, at once.
+    bridge_->SetMapStatus(1);
+    ASSERT_TRUE(EvalUntil(
+        Page(), QStringLiteral("document.getElementById('map_status').value === 'pause'")));
+    bridge_->SetMapPosition(65, true, 35.0010, 139.0);
+    EXPECT_TRUE(EvalUntil(Page(), QStringLiteral("g_marker.getLatLng().lat === 35.0010"), 900));
 }
 
 TEST_F(MapPage, RecordingWithoutFixDrawsNoLineAndKeepsTheLastPosition) {
@@ -301,6 +321,170 @@ TEST_F(MapPage, OfflineKeepsTheLinesOnAPlainBackgroundAndTilesReturn) {
         5000);
     online.save(QStringLiteral(KESTREL_SCREENSHOT_DIR "/map-page-online.png"));
     EXPECT_GT(test::ShareOf(online, QColor(200, 230, 190)), 0.3); // the served tiles
+}
+
+TEST_F(MapPage, TheViewKeepsItsPageAndTheCreditLinkOpensOutside) {
+    std::vector<QUrl> opened;
+    MapWebPage::SetLinkOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    // The credit link, clicked where the user sees it.
+    ASSERT_TRUE(EvalUntil(Page(), QStringLiteral("document.querySelector("
+                                                 "'.leaflet-control-attribution a') !== null")));
+    const QVariantList link =
+        Eval(Page(), QStringLiteral("(() => { const a = document.querySelector("
+                                    "'.leaflet-control-attribution a'); const r = "
+                                    "a.getBoundingClientRect(); return [r.x + r.width / 2, "
+                                    "r.y + r.height / 2, a.href]; })()"))
+            .toList();
+    ASSERT_EQ(link.size(), 3);
+    EXPECT_EQ(link[2].toString(), CreditUrl());
+    QWebEngineView* view = dialog_->Browser.View();
+    const double zoom = view->zoomFactor();
+    ASSERT_NE(view->focusProxy(), nullptr);
+    QTest::mouseClick(view->focusProxy(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(qRound(link[0].toDouble() * zoom), qRound(link[1].toDouble() * zoom)));
+    ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }, 5000)) << "the desktop's browser";
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl(CreditUrl())});
+
+    // Other ways away: a script of the page, and the view told to load another page.
+    opened.clear();
+    Eval(Page(), QStringLiteral("location.href = '%1'; 0").arg(CreditUrl()));
+    view->load(QUrl(CreditUrl()));
+    PumpUntil([] { return false; }, 1500);
+    EXPECT_TRUE(other_.Requests().empty()) << "the other host served nothing";
+    // Whatever the view shows holds the host object only if it is the map page.
+    EXPECT_EQ(Eval(Page(), QStringLiteral("location.protocol === 'qrc:' || typeof qt === "
+                                          "'undefined'"))
+                  .toBool(),
+              true);
+    EXPECT_EQ(Eval(Page(), QStringLiteral("location.href")).toString(),
+              QStringLiteral("qrc:/map/map.html"));
+    // The map page goes on: its host answers.
+    bridge_->CurrentFrame = 7;
+    EXPECT_EQ(Queued(QStringLiteral("host('JS2C_GetRelJpgNum')")), QVariant(QStringLiteral("7")));
+    // The engine reports a page's own move to another address as a link; the view stays.
+    for (const QUrl& url : opened)
+        EXPECT_EQ(url, QUrl(CreditUrl()));
+
+    const struct {
+        const char* Url;
+        QWebEnginePage::NavigationType Type;
+        bool MainFrame;
+        MapWebPage::Decision Expected;
+    } cases[] = {
+        {"qrc:/map/map.html", QWebEnginePage::NavigationTypeTyped, true,
+         MapWebPage::Decision::Load},
+        {"qrc:/map/map.html#x", QWebEnginePage::NavigationTypeReload, true,
+         MapWebPage::Decision::Load},
+        {"qrc:/map/map.html", QWebEnginePage::NavigationTypeTyped, false,
+         MapWebPage::Decision::Refuse},
+        {"https://www.openstreetmap.org/copyright", QWebEnginePage::NavigationTypeLinkClicked, true,
+         MapWebPage::Decision::OpenOutside},
+        {"mailto:maps@example.org", QWebEnginePage::NavigationTypeLinkClicked, true,
+         MapWebPage::Decision::OpenOutside},
+        {"https://www.openstreetmap.org/", QWebEnginePage::NavigationTypeOther, true,
+         MapWebPage::Decision::Refuse},
+        {"https://www.openstreetmap.org/", QWebEnginePage::NavigationTypeRedirect, true,
+         MapWebPage::Decision::Refuse},
+        {"file:///etc/passwd", QWebEnginePage::NavigationTypeLinkClicked, true,
+         MapWebPage::Decision::Refuse},
+        {"qrc:/map/leaflet.js", QWebEnginePage::NavigationTypeTyped, true,
+         MapWebPage::Decision::Refuse},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MapWebPage::Decide(QUrl(QString::fromLatin1(c.Url)), c.Type, c.MainFrame),
+                  c.Expected)
+            << c.Url;
+    }
+}
+
+TEST_F(MapPage, ThePageReachesTheTileServerAndNoOtherHost) {
+    // The tile server sends its tiles elsewhere; the page's own request to another host.
+    tiles_.RedirectTilesTo(other_.Base());
+    const int before = tiles_.TileRequests();
+    Eval(Page(), QStringLiteral("g_map.setView([10, 10], 12); 0"));
+    ASSERT_TRUE(PumpUntil([&] { return tiles_.TileRequests() > before; }, 10000));
+    Eval(Page(), QStringLiteral("fetch('%1/tiles/1/1/1.png').catch(() => 0); "
+                                "new Image().src = '%1/picture.png'; 0")
+                     .arg(other_.Base()));
+    PumpUntil([] { return false; }, 1500);
+    for (const auto& r : other_.Requests())
+        ADD_FAILURE() << "the other host was asked for " << r.Path.constData();
+
+    // Hosts of the tile server; {s} stands for any one name.
+    const struct {
+        const char* Template;
+        const char* Url;
+        bool Served;
+    } cases[] = {
+        {"http://127.0.0.1:8080/{z}/{x}/{y}.png", "http://127.0.0.1:8080/1/2/3.png", true},
+        {"http://127.0.0.1:8080/{z}/{x}/{y}.png", "http://127.0.0.2:8080/1/2/3.png", false},
+        {"http://127.0.0.1:8080/{z}/{x}/{y}.png", "http://127.0.0.1:8081/1/2/3.png", false},
+        {"http://127.0.0.1:8080/{z}/{x}/{y}.png", "https://127.0.0.1:8080/1/2/3.png", false},
+        {"https://{s}.tile.example.org/{z}/{x}/{y}.png", "https://b.tile.example.org/1/2/3.png",
+         true},
+        {"https://{s}.tile.example.org/{z}/{x}/{y}.png", "https://tile.example.org.evil/1.png",
+         false},
+        {"https://{s}.tile.example.org/{z}/{x}/{y}.png", "https://a.b.tile.example.org/1.png",
+         false},
+        {"https://tile.example.org/{z}/{x}/{y}.png", "https://tile.example.org:443/1/2/3.png",
+         true},
+        {"file:///srv/tiles/{z}/{x}/{y}.png", "file:///srv/tiles/1/2/3.png", false},
+    };
+    for (const auto& c : cases) {
+        MapTileSettings tiles;
+        tiles.UrlTemplate = QString::fromLatin1(c.Template);
+        EXPECT_EQ(tiles.ServesUrl(QUrl(QString::fromLatin1(c.Url))), c.Served)
+            << c.Template << " " << c.Url;
+    }
+    // The same server as a source of the page's content policy.
+    const std::pair<const char*, const char*> sources[] = {
+        {"http://127.0.0.1:8080/{z}/{x}/{y}.png", "http://127.0.0.1:8080"},
+        {"https://{s}.tile.example.org/{z}/{x}/{y}.png", "https://*.tile.example.org:443"},
+        {"https://tile.example.org/{z}/{x}/{y}.png", "https://tile.example.org:443"},
+        {"https://tile.example.org; script-src *; x/{z}/{x}/{y}.png", "'none'"},
+        {"https://a{s}b.example.org/{z}/{x}/{y}.png", "'none'"},
+        {"file:///srv/tiles/{z}/{x}/{y}.png", "kestrel-tiles:"},
+    };
+    for (const auto& [tileTemplate, source] : sources) {
+        MapTileSettings tiles;
+        tiles.UrlTemplate = QString::fromLatin1(tileTemplate);
+        EXPECT_EQ(tiles.PageSource(), QString::fromLatin1(source)) << tileTemplate;
+    }
+}
+
+// A local tile folder (a file:// template) reaches the page through the viewer's own scheme,
+// which the page's content policy lets through; nothing is asked of the network.
+TEST(MapLocalTiles, TilesOfALocalFolderLoadInThePage) {
+    test::TempWorkDir dir;
+    const std::filesystem::path folder = dir.Path() / "tiles";
+    std::filesystem::create_directories(folder / "1" / "0");
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(QColor(200, 230, 190));
+    ASSERT_TRUE(tile.save(QString::fromStdString((folder / "1" / "0" / "0.png").string())));
+    test::ScopedEnv env("KESTREL_TILE_URL", "file://" + folder.string() + "/{z}/{x}/{y}.png");
+    EngineContext engine;
+    platform::RecursiveNamedMutex cpSet{"hMutexCpSet"};
+    test::MessageRecorder window;
+    window.resize(452, 392);
+    auto* dialog = new CGoogleMapDlg2(&window);
+    dialog->setGeometry(0, 0, 452, 392);
+    CGoogleMapDlgWrap bridge(dialog, engine, cpSet, &window);
+    window.show();
+    dialog->show();
+    ASSERT_TRUE(PumpUntil([&] { return bridge.PageReady == 1; }, 15000));
+    QWebEnginePage* page = dialog->Browser.View()->page();
+    const auto loads = [&](const char* url) {
+        return test::Queued(page, QStringLiteral("new Promise(r => { const i = new Image(); "
+                                                 "i.onload = () => r(true); i.onerror = () => "
+                                                 "r(false); i.src = '%1'; })")
+                                      .arg(QLatin1String(url)))
+            .toBool();
+    };
+    EXPECT_TRUE(loads("kestrel-tiles:/1/0/0.png"));
+    EXPECT_FALSE(loads("kestrel-tiles:/1/0/1.png")) << "not in the folder";
 }
 
 } // namespace

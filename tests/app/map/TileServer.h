@@ -15,20 +15,22 @@ namespace kestrel::test {
 
 // Serves 256 x 256 tiles in a light green with a grid line, and answers anything else with an
 // empty 200. Every request is counted with its User-Agent and Referer. Off, the port is closed:
-// the map goes off-line.
+// the map goes off-line. It listens on 127.0.0.1 unless another loopback address is given
+// (127.0.0.2 is another host to a browser), and can send its tile requests elsewhere by a
+// redirect.
 class TileServer : public QObject {
   public:
     struct Request {
         QByteArray Method, Path, UserAgent, Referer;
     };
 
-    TileServer() {
+    explicit TileServer(QHostAddress address = QHostAddress::LocalHost) : address_(address) {
         connect(&server_, &QTcpServer::newConnection, this, [this] { Accept(); });
         SetOn(true);
     }
     void SetOn(bool on) {
         if (on && !server_.isListening())
-            server_.listen(QHostAddress::LocalHost, port_);
+            server_.listen(address_, port_);
         if (!on) {
             server_.close();
             for (QTcpSocket* socket : findChildren<QTcpSocket*>())
@@ -38,9 +40,12 @@ class TileServer : public QObject {
             port_ = server_.serverPort();
     }
     quint16 Port() const { return port_; }
-    QString Template() const {
-        return QStringLiteral("http://127.0.0.1:%1/tiles/{z}/{x}/{y}.png").arg(port_);
+    QString Base() const {
+        return QStringLiteral("http://%1:%2").arg(address_.toString()).arg(port_);
     }
+    QString Template() const { return Base() + QStringLiteral("/tiles/{z}/{x}/{y}.png"); }
+    // Tile requests are answered "302 Found" to the same path under `base` (empty: served).
+    void RedirectTilesTo(const QString& base) { redirect_ = base.toUtf8(); }
     int TileRequests() const {
         int n = 0;
         for (const Request& r : requests_)
@@ -81,6 +86,13 @@ class TileServer : public QObject {
         requests_.push_back(request);
         QByteArray body;
         QByteArray type = "text/plain";
+        if (request.Path.startsWith("/tiles/") && !redirect_.isEmpty()) {
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + redirect_ + request.Path +
+                          "\r\nAccess-Control-Allow-Origin: *\r\nConnection: close\r\n"
+                          "Cache-Control: no-store\r\nContent-Length: 0\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         if (request.Path.startsWith("/tiles/")) {
             body = Tile();
             type = "image/png";
@@ -115,6 +127,8 @@ class TileServer : public QObject {
     }
 
     QTcpServer server_;
+    QHostAddress address_;
+    QByteArray redirect_;
     quint16 port_ = 0;
     std::vector<Request> requests_;
     std::map<QTcpSocket*, QByteArray> pending_;

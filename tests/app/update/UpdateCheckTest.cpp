@@ -1,9 +1,12 @@
 // The once-a-run version check against a version site on 127.0.0.1: reading the version
 // files, the comparisons, the notice text, and the thread that shows the notice.
 #include "AppTestSupport.h"
-#include "shell/UiQText.h"
+#include "CKestrelDlg.h"
+#include "CardFixture.h"
 #include "VersionServer.h"
+#include "jobs/JobTestSupport.h"
 #include "settings/SettingsStore.h"
+#include "shell/UiQText.h"
 #include "update/CInetConnectionAsync.h"
 #include "update/CUpdateDialog.h"
 #include "update/UpdateSite.h"
@@ -142,11 +145,11 @@ TEST(VersionCheckRules, ViewerAndRecorderComparisons) {
     } cases[] = {
         {"", "VER:2.0.0.0", "", false, false},
         {"", "VER:2.0.0.1", "", true, false},
-        {"", "VER: 2.0.0.0", "", true, false},
-        {"", "VER:1.9.0.0", "", true, false}, // any difference counts
+        {"", "VER: 2.0.0.0\r\n", "", false, false}, // blanks around a version are no part of it
+        {"", "VER:1.9.0.0", "", true, false},       // any difference counts
         {"1.2.3.0", "VER:2.0.0.0", "VER:1.2.3", false, false},
         {"1.2.3A", "VER:2.0.0.0", "VER:1.2.4A", false, true},
-        {"1.2.3A", "VER:2.0.0.0", "VER:1.2.3\r\n", false, true},
+        {"1.2.3A", "VER:2.0.0.0", "VER:1.2.3\r\n", false, false},
         {"1.2.3A", "VER:2.0.0.0", "no marker", false, false},
         {"1.2.3", "VER:2.0.0.0", "VER:1.2.4", false, false}, // no model code: not asked
     };
@@ -163,6 +166,68 @@ TEST(VersionCheckRules, ViewerAndRecorderComparisons) {
             EXPECT_EQ(run.Server.Requests("/fw/version.txt"), 0) << c.Device;
         }
     }
+}
+
+TEST(VersionCheckRules, AVersionIsTrimmedAndAnUnusableOneIsAFailedFetch) {
+    struct Case {
+        const char* Name;
+        std::string ViewerFile;
+        std::optional<QString> Latest; // none: the fetch counts as failed
+    } cases[] = {
+        {"line break after the same version", "VER:2.0.0.0\r\n", QStringLiteral("2.0.0.0")},
+        {"blanks around a newer one", "VER:\t2.0.0.1 \n", QStringLiteral("2.0.0.1")},
+        {"empty file", "", std::nullopt},
+        {"nothing after the marker", "VER:", std::nullopt},
+        {"only blanks after the marker", "VER: \r\n", std::nullopt},
+        {"a bell inside", "VER:2.0\a.1", std::nullopt},
+        {"an escape sequence", "VER:\x1b[31m2.0.0.1", std::nullopt},
+        {"a second line", "VER:2.0.0.1\r\nchanges: none", std::nullopt},
+        {"bytes the code page does not define", "VER:2.0.0.1\x81", std::nullopt},
+        {"thirty-two characters", "VER:" + std::string(32, '9'), QString(32, QLatin1Char('9'))},
+        {"thirty-three characters", "VER:" + std::string(33, '9'), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        CheckRun run;
+        run.Server.Set(kViewerPath, {200, c.ViewerFile});
+        const auto findings = run.Run(QString());
+        ASSERT_EQ(findings.has_value(), c.Latest.has_value()) << c.Name;
+        if (!findings)
+            continue;
+        EXPECT_EQ(findings->ViewerUpdate, *c.Latest != QStringLiteral("2.0.0.0")) << c.Name;
+        if (findings->ViewerUpdate) {
+            EXPECT_EQ(findings->LatestViewer, *c.Latest) << c.Name;
+        }
+    }
+    // The recorder's version file follows the same rule: an unusable one reports nothing.
+    CheckRun run;
+    run.Server.Set(kViewerPath, {200, "VER:2.0.0.0"});
+    run.Server.Set("/fw/version.txt", {200, "VER:1.2.4\x07"});
+    const auto findings = run.Run(QStringLiteral("1.2.3A"));
+    ASSERT_TRUE(findings);
+    EXPECT_FALSE(findings->RecorderUpdate);
+}
+
+TEST(VersionFetch, FollowsARedirectOnTheSiteOnly) {
+    test::VersionServer site;
+    test::VersionServer elsewhere("127.0.0.2");
+    elsewhere.Set("/v", {200, "VER:9.9.9.9"});
+    site.Set("/v", {200, "VER:2.0.0.1"});
+    site.Set("/moved", {302, "", false, 0, "/v"});
+    site.Set("/moved-whole", {301, "", false, 0, site.Url("/v")});
+    site.Set("/away", {302, "", false, 0, elsewhere.Url("/v")});
+    EXPECT_EQ(Fetch(site, "/moved"), QStringLiteral("2.0.0.1"));
+    EXPECT_EQ(Fetch(site, "/moved-whole"), QStringLiteral("2.0.0.1"));
+    EXPECT_EQ(Fetch(site, "/away"), std::nullopt);
+    EXPECT_EQ(site.Requests("/away"), 1) << "a refused redirect is not tried again";
+    EXPECT_EQ(elsewhere.Requests(), 0);
+
+    const QUrl http(QStringLiteral("http://site.example/v"));
+    const QUrl https(QStringLiteral("https://site.example/v"));
+    EXPECT_TRUE(VersionFetcher::SameSite(http, QUrl(QStringLiteral("/w"))));
+    EXPECT_TRUE(VersionFetcher::SameSite(http, QUrl(QStringLiteral("https://SITE.example/w"))));
+    EXPECT_FALSE(VersionFetcher::SameSite(https, QUrl(QStringLiteral("http://site.example/w"))));
+    EXPECT_FALSE(VersionFetcher::SameSite(http, QUrl(QStringLiteral("http://other.example/v"))));
+    EXPECT_FALSE(VersionFetcher::SameSite(http, QUrl(QStringLiteral("ftp://site.example/v"))));
 }
 
 TEST(VersionCheckRules, AFailingViewerFetchSuppressesTheWholeNotice) {
@@ -306,6 +371,32 @@ TEST_F(UpdateThread, NoUpdateShowsNothingAndAStopEndsAWaitingCheck) {
     QCoreApplication::processEvents();
     EXPECT_EQ(connection.Notice(), nullptr);
     EXPECT_FALSE(connection.StartUpdateCheck(QString()));
+}
+
+// The viewer starts the check once, as it starts, whether its map can be shown or not.
+TEST_F(UpdateThread, TheWindowStartsItOnceWithOrWithoutTheWebEngine) {
+    Configure();
+    server.Set(kViewerPath, {200, "VER:2.0.0.1"});
+    test::ScopedEnv noCard("KESTREL_REMOVABLE_ROOTS", (dir.Path() / "no-card").string());
+    for (const bool webEngine : {false, true}) {
+        std::optional<test::ScopedEnv> missing;
+        if (!webEngine)
+            missing.emplace("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
+        // Without the web engine the window says so once, in a message box.
+        test::ModalDriver driver;
+        const int before = server.Requests(kViewerPath);
+        CKestrelDlg window;
+        ASSERT_TRUE(window.Initialise());
+        window.show();
+        EXPECT_EQ(window.NoMap(), webEngine ? 0 : 1);
+        ASSERT_TRUE(
+            test::PumpUntil([&] { return window.UpdateCheck().Notice() != nullptr; }, 10000))
+            << "web engine " << webEngine;
+        EXPECT_TRUE(window.UpdateCheck().Notice()->LinkText().contains(QStringLiteral("2.0.0.1")));
+        test::PumpUntil([] { return false; }, 500);
+        EXPECT_EQ(server.Requests(kViewerPath), before + 1) << "web engine " << webEngine;
+        window.Shutdown();
+    }
 }
 
 } // namespace

@@ -25,15 +25,18 @@ class VersionServer {
         std::string Body;
         bool BreakOff = false; // headers announce the body, then the connection closes
         int DelayMs = 0;       // before anything is sent
+        std::string Location = {}; // a redirect's target (with a 3xx status)
     };
 
-    VersionServer() {
+    // Listens on 127.0.0.1, or on another loopback address such as "127.0.0.2", which is
+    // another host to a client.
+    explicit VersionServer(std::string host = "127.0.0.1") : address_(std::move(host)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         const int yes = 1;
         ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::inet_pton(AF_INET, address_.c_str(), &address.sin_addr);
         address.sin_port = 0;
         ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
         ::listen(listener_, 16);
@@ -51,7 +54,7 @@ class VersionServer {
     VersionServer& operator=(const VersionServer&) = delete;
 
     int Port() const { return port_; }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string Base() const { return "http://" + address_ + ":" + std::to_string(port_); }
     std::string Url(const std::string& path) const { return Base() + path; }
 
     void Set(const std::string& path, Answer answer) {
@@ -118,11 +121,13 @@ class VersionServer {
             "HTTP/1.1 " + std::to_string(answer.Status) +
             (answer.Status == 200 ? " OK" : " Error") +
             "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(announced) +
+            (answer.Location.empty() ? "" : "\r\nLocation: " + answer.Location) +
             "\r\nConnection: close\r\n\r\n";
         const std::string all = head + answer.Body;
         ::send(client, all.data(), all.size(), MSG_NOSIGNAL);
     }
 
+    std::string address_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};

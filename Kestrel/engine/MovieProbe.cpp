@@ -30,6 +30,13 @@ bool FramePeriodFromStreams(EngineContext& ctx, const std::filesystem::path& pat
     return measured;
 }
 
+// Each movie is measured afresh: a movie whose walk gives no period (no time table, or a
+// first delta of 0) must not be played with the period of the movie shown before it.
+void ForgetFramePeriod(EngineContext& ctx) {
+    ctx.FramePeriodMs = 0.0f;
+    ctx.Displayed.Scanner.FramePeriod = ctx.Displayed.Scanner.FramePeriodCopy = 0.0f;
+}
+
 } // namespace
 
 bool ReadFileStart(const std::filesystem::path& path) {
@@ -50,6 +57,7 @@ bool ReadFileStart(const std::filesystem::path& path) {
 // than 1.5 seconds, or a short one whose frame period is exactly 15.
 bool IsPlayableLength(EngineContext& ctx, const std::filesystem::path& path) {
     BoxScanner& scanner = ctx.Displayed.Scanner;
+    ForgetFramePeriod(ctx);
     float duration = 0.0f;
     if (scanner.OpenFile(path)) {
         ScanOutputs durationOut;
@@ -72,6 +80,7 @@ bool MeasureFramePeriod(EngineContext& ctx, const std::filesystem::path& path) {
         return false;
     std::lock_guard fileLock(*ctx.FileMutex);
     BoxScanner& scanner = ctx.Displayed.Scanner;
+    ForgetFramePeriod(ctx);
     bool measured = false;
     if (scanner.OpenFile(path)) {
         BoxPattern stts = BoxPattern::For("stts", &BoxScanner::ReadFramePeriod);

@@ -1,10 +1,16 @@
 #include "engine/TransportSlots.h"
 
 #include "engine/PlayerAccess.h"
+#include "playback/MediaSource.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 namespace kestrel {
 
@@ -27,6 +33,77 @@ int64_t MediaTimeToFrame(float framePeriodMs, int64_t time) {
         return 0;
     // The time of frame n was truncated to 100 ns: a hair below n still means n.
     return static_cast<int64_t>(std::floor(static_cast<double>(time) / unit + 1e-4));
+}
+
+namespace {
+// The terms of a picture rate are kept below this, so that the arithmetic below stays inside
+// 64 bits.
+constexpr int kMaxRateTerm = 100'000;
+constexpr int64_t kUnitsPerSecond = 10'000'000; // 100 ns
+// A picture longer than this many frames is not stepped through frame by frame.
+constexpr int kMaxFramesPerPicture = 100'000;
+
+bool Known(PictureRate rate) {
+    return rate.Numerator > 0 && rate.Denominator > 0 && rate.Numerator <= kMaxRateTerm &&
+           rate.Denominator <= kMaxRateTerm;
+}
+} // namespace
+
+PictureRate PictureRateOf(EngineContext& ctx) {
+    if (!ctx.FileMutex)
+        return {};
+    std::lock_guard fileLock(*ctx.FileMutex);
+    CPlayer* player = PlayerOf(ctx);
+    std::shared_ptr<playback::MediaSource> source = player ? player->Source() : nullptr;
+    const AVStream* stream = source ? source->Stream(source->VideoStreamIndex()) : nullptr;
+    if (!stream)
+        return {};
+    AVRational rate = stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = stream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        return {};
+    if (rate.num > kMaxRateTerm || rate.den > kMaxRateTerm)
+        rate = av_d2q(av_q2d(rate), kMaxRateTerm);
+    const PictureRate picture{rate.num, rate.den};
+    return Known(picture) ? picture : PictureRate{};
+}
+
+int64_t PictureAtFrame(float framePeriodMs, PictureRate rate, int64_t frame) {
+    if (!Known(rate))
+        return -1;
+    const int64_t time = FrameToMediaTime(framePeriodMs, std::max<int64_t>(frame, 0));
+    // floor(time x num / (den x 10^7)) without the product leaving 64 bits.
+    const int64_t unit = rate.Denominator * kUnitsPerSecond;
+    return time / unit * rate.Numerator + time % unit * rate.Numerator / unit;
+}
+
+int64_t FrameOfAdjacentPicture(float framePeriodMs, PictureRate rate, int64_t frame,
+                               int direction) {
+    frame = std::max<int64_t>(frame, 0);
+    if (!Known(rate) || !(framePeriodMs > 0.0f))
+        return std::max<int64_t>(frame + (direction < 0 ? -1 : 1), 0);
+    const auto picture = [&](int64_t f) { return PictureAtFrame(framePeriodMs, rate, f); };
+    // The first frame of the picture that `from` shows.
+    const auto firstFrameOf = [&](int64_t from) {
+        const int64_t shown = picture(from);
+        for (int i = 0; i < kMaxFramesPerPicture && from > 0 && picture(from - 1) == shown; ++i)
+            --from;
+        return from;
+    };
+    if (direction < 0) {
+        const int64_t first = firstFrameOf(frame);
+        return first == 0 ? 0 : firstFrameOf(first - 1);
+    }
+    const int64_t shown = picture(frame);
+    int64_t next = frame + 1;
+    for (int i = 0; i < kMaxFramesPerPicture && picture(next) == shown; ++i)
+        ++next;
+    return next;
+}
+
+int64_t StepPicture(EngineContext& ctx, int64_t frame, int direction) {
+    return FrameOfAdjacentPicture(ctx.FramePeriodMs, PictureRateOf(ctx), frame, direction);
 }
 
 float RateOfSpeedCode(int code, int canPlayBackwards) {

@@ -4,8 +4,8 @@
 namespace kestrel {
 
 enum KeyCommand : int {
-    IdFrameBack = 38800, // one frame back, while paused
-    IdFrameForward,      // one frame on, while paused
+    IdFrameBack = 38800, // one picture back, while paused
+    IdFrameForward,      // one picture on, while paused
     IdSeekBack,          // five seconds back
     IdSeekForward,       // five seconds on
     IdVolumeUp,          // one step louder

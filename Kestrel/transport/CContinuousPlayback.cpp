@@ -113,7 +113,10 @@ bool CContinuousPlayback::LoadFolderOrFollowing(QTreeWidgetItem* item) {
             c_.Panel.SuppressTreeEvents = 0;
         }
         RebuildAllFilesTrack();
+        // Only this selection continues the folder advance; any other is the user's.
+        c_.State.AdvancePick = c_.State.FolderAdvance;
         c_.Panel.SelectFirstRow();
+        c_.State.AdvancePick = 0;
         return true;
     }
     return false;

@@ -49,6 +49,9 @@ void COpenSequence::OnRowSelected(int row) {
     if (same && !c_.Panel.ForceReopen)
         return;
     c_.Panel.ForceReopen = 0;
+    // A row the user picks opens paused, whatever an earlier advance left behind.
+    if (c_.Panel.OpenMode == C::OpenByUser && !s.AdvancePick)
+        s.FolderAdvance = 0;
     s.CurrentIndex = row;
     currentPath_ = entry ? entry->FullPath : std::string();
     c_.Graph.SetDataState(false, true);
@@ -138,8 +141,12 @@ void COpenSequence::OnOpenTimer() {
     } else {
         s.MapHasData = 0;
         c_.Host.DecideMapOrLogo();
-        const int mode = c_.Panel.OpenMode;
+        // Read and cleared as the ready message would have: left standing, it would make
+        // the user's next pick an automatic one, which plays.
+        const int mode = c_.Panel.TakeOpenMode();
         bool folderFollows = false;
+        // Whether playback went on into another folder, whose first recording then plays.
+        bool advancing = false;
         if (entry && (mode == C::OpenByNext || mode == C::OpenByPrevious)) {
             openArmed_ = true;
             const int failed = s.CurrentIndex;
@@ -150,14 +157,16 @@ void COpenSequence::OnOpenTimer() {
         } else if (entry && s.FolderAdvance) {
             openArmed_ = true;
             c_.Continuous->NextFolder();
+            advancing = s.FolderAdvance != 0;
         } else if (entry) {
             s.LastOpenFailed = 1;
             c_.Host.ReportOpenFailure();
         }
         c_.Timers.KillTimer(C::TimerOpenTimeout);
         s.WaitingForMovie = 0;
-        s.FolderAdvance =
-            s.CurrentIndex >= 0 && s.CurrentIndex == c_.Panel.RowCount() - 1 ? 1 : 0;
+        // A failed open at the last row leaves no advance pending: the recording the user
+        // picks next opens paused, and is not followed by the one that failed.
+        s.FolderAdvance = advancing ? 1 : 0;
         c_.Host.EnableBrowseOnly();
         c_.Host.EndZoomMode();
         openArmed_ = true;
@@ -165,6 +174,8 @@ void COpenSequence::OnOpenTimer() {
             s.FolderAdvance = 1;
             c_.Continuous->NextFolder();
         }
+        // Nothing plays now; a following recording shows the pause face when it starts.
+        c_.Host.SetPlayFace(false);
     }
     c_.Host.SetWaitCursor(s.WaitingForMovie != 0 && c_.Timers.TimerActive(C::TimerOpenTimeout));
     s.NearEndLock = 0;

@@ -1,5 +1,6 @@
 #include "transport/CStepCommands.h"
 
+#include "engine/TransportSlots.h"
 #include "shell/KeyCommands.h"
 #include "skin/CSkinSliderCtrl.h"
 #include "transport/CTransportCommands.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace kestrel {
 
@@ -15,10 +17,10 @@ using namespace transport;
 bool CStepCommands::OnCommand(int id) {
     switch (id) {
     case IdFrameBack:
-        StepFrames(-1);
+        StepPictures(-1);
         return true;
     case IdFrameForward:
-        StepFrames(1);
+        StepPictures(1);
         return true;
     case IdSeekBack:
         SeekBy(-1);
@@ -42,13 +44,17 @@ bool CStepCommands::MayMove() {
 }
 
 // From the frame the readouts and the slider show, which is the picture's after a pause or
-// a seek.
-void CStepCommands::StepFrames(int frames) {
+// a seek. Frames are 30 ms slots and a picture may last over two or more of them: the step
+// goes to the first frame of the neighbouring picture, so that every step shows another one
+// (the frame, which names snapshots, still counts slots).
+void CStepCommands::StepPictures(int direction) {
     if (!MayMove() || c_.Engine.PlayState != kPlayStatePaused)
         return;
     const CSkinSliderCtrl& slider = c_.Seek;
     const int shown = slider.Value();
-    const int target = std::clamp(shown + frames, slider.Min, std::max(slider.Min, slider.Max - 1));
+    const int64_t next = StepPicture(c_.Engine, shown, direction);
+    const int target = static_cast<int>(
+        std::clamp<int64_t>(next, slider.Min, std::max(slider.Min, slider.Max - 1)));
     if (target != shown)
         c_.Commands->SeekTo(target);
 }

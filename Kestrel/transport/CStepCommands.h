@@ -1,7 +1,7 @@
 #pragma once
-// The keys' steps through the shown recording: one frame back or on while paused (the picture
-// shown is that frame's, as a seek to it shows), five seconds back or on, and the volume a
-// step up or down.
+// The keys' steps through the shown recording: one picture back or on while paused (shown as
+// a seek to its first frame shows it), five seconds back or on, and the volume a step up or
+// down.
 #include "transport/TransportContext.h"
 
 namespace kestrel {
@@ -18,7 +18,7 @@ class CStepCommands {
 
   private:
     bool MayMove();
-    void StepFrames(int frames);
+    void StepPictures(int direction);
     void SeekBy(int direction);
 
     TransportContext& c_;

@@ -33,6 +33,7 @@ struct TransportState {
     int RecordingOpen = 0;   // its movie is open and its data load was tried
     int WaitingForMovie = 0; // an open is under way (delay, open, ready, load)
     int FolderAdvance = 0;   // the end of the list continues in the next folder
+    int AdvancePick = 0;     // the folder advance is selecting the next folder's first row
     int IgnoreNextEnd = 0;   // the next end of the movie is not an end of the recording
     int NearEndLock = 0;     // the tick disabled the buttons near the end
     int EndHandling = 0;     // the end of a recording is being handled

@@ -17,6 +17,8 @@ enum : int {
     IdNext = 38005,
     IdBrowse = 38009,
 };
+// The vehicle (OBD) panel, opened and closed by the same command; no button gives it.
+constexpr int IdObdPanel = 38013;
 } // namespace
 
 const std::vector<PlayerKeys::Binding>& PlayerKeys::Table() {
@@ -35,6 +37,7 @@ const std::vector<PlayerKeys::Binding>& PlayerKeys::Table() {
         {QKeySequence(Qt::Key_BracketRight), IdFaster, true},
         {QKeySequence(Qt::Key_F), IdFullScreenToggle},
         {QKeySequence(Qt::Key_Escape), IdLeaveFullScreen},
+        {QKeySequence(Qt::Key_V), IdObdPanel},
         {QKeySequence(Qt::CTRL | Qt::Key_O), IdBrowse, true},
     };
     return table;

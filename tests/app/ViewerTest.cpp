@@ -6,7 +6,7 @@
 #include "CKestrelDlg.h"
 #include "CardFixture.h"
 #include "SurfacePattern.h"
-#include "WindowSupport.h"
+#include "WindowOnCard.h"
 #include "engine/PlaybackPipeline.h"
 #include "mkrec/FramePattern.h"
 #include "settings/SettingsStore.h"
@@ -39,29 +39,7 @@ using test::PumpUntil;
 using test::GrabbedPattern;
 using test::PictureOfFrame;
 
-class Viewer : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        card_ = test::SmallCard::Get().CopyTo(dir_.Path() / "SDCARD");
-        env_ = std::make_unique<test::ScopedEnv>("KESTREL_REMOVABLE_ROOTS", card_.string());
-        ASSERT_TRUE(window_.Initialise());
-        window_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
-        // The keys act in the active window, as they do on a desktop.
-        window_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
-    }
-    bool WaitLoaded(int timeoutMs = 10000) { return test::WaitRecordingShown(window_, timeoutMs); }
-    CTransportController& T() { return window_.Transport(); }
-    CFilerContainerDlg& Panel() { return *window_.FilerPanel(); }
-    EngineContext& E() { return *window_.Engine(); }
-    void Press(int button) { QTest::mouseClick(window_.CommandButton(button), Qt::LeftButton); }
-
-    test::TempWorkDir dir_;
-    fs::path card_;
-    std::unique_ptr<test::ScopedEnv> env_;
-    CKestrelDlg window_;
-};
+using Viewer = test::WindowOnCard;
 
 TEST_F(Viewer, TheCardOpensAtStartUpWithItsFoldersAndTheFirstFoldersRecordings) {
     CFolderTreeCtrl& tree = *Panel().Tree();

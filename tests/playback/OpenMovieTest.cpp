@@ -60,6 +60,69 @@ TEST(OpenMovie, OpensOnlyMoviesLongerThanOneAndAHalfSecondsOrWithAFifteenMillise
     }
 }
 
+// The picture track's time table damaged so that it gives no frame period: its first delta
+// made 0, or the table renamed out of the way. The movies are without sound, so that the
+// first time table is the picture track's.
+void ZeroFirstDelta(std::string& bytes) {
+    const size_t stts = bytes.find("stts", bytes.find("moov"));
+    ASSERT_NE(std::string::npos, stts);
+    bytes.replace(stts + 16, 4, std::string(4, '\0'));
+}
+void NoTimeTable(std::string& bytes) {
+    const size_t stts = bytes.find("stts", bytes.find("moov"));
+    ASSERT_NE(std::string::npos, stts);
+    bytes.replace(stts, 4, "free");
+}
+
+// Such a movie opens, or fails to, the same way whatever movie the engine showed before it:
+// the period is measured afresh for each movie.
+TEST(OpenMovie, AMovieWithoutAFramePeriodOpensAlikeWhateverWasShownBefore) {
+    TempFolder folder;
+    mkrec::MovieOptions options;
+    options.Video.Width = 160;
+    options.Video.Height = 90;
+    options.Audio = mkrec::AudioKind::None;
+    options.Seconds = 2.0;
+    const std::filesystem::path before[] = {folder / "P30.MOV", folder / "P15.MOV"};
+    options.Video.SttsDelta = 3000;
+    mkrec::MakeMovie(options, before[0]);
+    options.Video.SttsDelta = 6000;
+    mkrec::MakeMovie(options, before[1]);
+
+    const struct {
+        const char* Name;
+        double Seconds;
+        void (*Damage)(std::string&);
+    } damaged[] = {
+        {"ZERO2.MOV", 2.0, ZeroFirstDelta},
+        {"NONE2.MOV", 2.0, NoTimeTable},
+        {"ZERO1.MOV", 1.0, ZeroFirstDelta}, // short: only a period of 15 would open it
+        {"NONE1.MOV", 1.0, NoTimeTable},
+    };
+    options.Video.SttsDelta = 3000;
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.Name);
+        const std::filesystem::path movie = folder / d.Name;
+        options.Seconds = d.Seconds;
+        mkrec::MakeMovie(options, movie);
+        std::string bytes = ReadAll(movie);
+        d.Damage(bytes);
+        WriteAll(movie, bytes);
+
+        EnginePlayer fresh;
+        const int opens = OpenMovie(fresh.ctx, movie);
+        const double period = GetFrameMs(fresh.ctx);
+        for (const std::filesystem::path& shown : before) {
+            SCOPED_TRACE(shown.filename());
+            EnginePlayer player;
+            ASSERT_TRUE(player.Open(shown));
+            CloseMovie(player.ctx);
+            EXPECT_EQ(opens, OpenMovie(player.ctx, movie));
+            EXPECT_EQ(period, GetFrameMs(player.ctx));
+        }
+    }
+}
+
 TEST(OpenMovie, RefusesFilesThatAreNotMoviesWithoutABox) {
     TempFolder folder;
     const std::filesystem::path good = folder / "GOOD.MOV";

@@ -5,7 +5,7 @@
 #include "CKestrelDlg.h"
 #include "CardFixture.h"
 #include "JobTestSupport.h"
-#include "WindowSupport.h"
+#include "WindowOnCard.h"
 #include "engine/PlaybackPipeline.h"
 #include "jobs/CJobController.h"
 #include "jobs/CSnapshotCommand.h"
@@ -54,18 +54,14 @@ std::string ReadAll(const fs::path& path) {
     return out.str();
 }
 
-class JobCommands : public ::testing::Test {
+class JobCommands : public test::WindowOnCard {
   protected:
     void SetUp() override {
-        card_ = test::SmallCard::Get().CopyTo(dir_.Path() / "SDCARD");
         out_ = dir_.Path() / "out";
         fs::create_directories(out_);
-        env_ = std::make_unique<test::ScopedEnv>("KESTREL_REMOVABLE_ROOTS", card_.string());
         fs::create_directories(dir_.Path() / "xdg");
         xdg_ = std::make_unique<test::ScopedEnv>("XDG_DATA_HOME", (dir_.Path() / "xdg").string());
-        ASSERT_TRUE(window_.Initialise());
-        window_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        OpenWindow();
         log_ = std::make_unique<test::JobMessageLog>(&window_);
         Jobs().Dialogs.ChooseFolder = [this](QWidget*, std::string_view, std::string_view,
                                              const QString& title) {
@@ -79,7 +75,6 @@ class JobCommands : public ::testing::Test {
         chosenFolder_ = out_;
         ASSERT_TRUE(WaitLoaded());
     }
-    bool WaitLoaded(int timeoutMs = 10000) { return test::WaitRecordingShown(window_, timeoutMs); }
     // Presses the button and waits until the job is over and the window usable again.
     bool RunJob(int button, int timeoutMs = 20000) {
         log_->Received.clear();
@@ -109,16 +104,9 @@ class JobCommands : public ::testing::Test {
         return p;
     }
     CJobController& Jobs() { return window_.Jobs(); }
-    CTransportController& T() { return window_.Transport(); }
-    CFilerContainerDlg& Panel() { return *window_.FilerPanel(); }
-    EngineContext& E() { return *window_.Engine(); }
 
-    test::TempWorkDir dir_;
-    fs::path card_;
     fs::path out_;
-    std::unique_ptr<test::ScopedEnv> env_;
     std::unique_ptr<test::ScopedEnv> xdg_;
-    CKestrelDlg window_;
     std::unique_ptr<test::JobMessageLog> log_;
     ModalDriver driver_;
     fs::path chosenFolder_;

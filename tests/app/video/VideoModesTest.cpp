@@ -5,7 +5,7 @@
 #include "CKestrelDlg.h"
 #include "CardFixture.h"
 #include "SurfacePattern.h"
-#include "WindowSupport.h"
+#include "WindowOnCard.h"
 #include "engine/EngineApi.h"
 #include "settings/SettingsStore.h"
 #include "skin/CSkinButton.h"
@@ -35,18 +35,13 @@ namespace fs = std::filesystem;
 using test::PumpUntil;
 
 
-class VideoModes : public testing::Test {
+class VideoModes : public test::WindowOnCard {
   protected:
     void SetUp() override {
-        card_ = test::SmallCard::Get().CopyTo(dir_.Path() / "SDCARD");
-        env_ = std::make_unique<test::ScopedEnv>("KESTREL_REMOVABLE_ROOTS", card_.string());
-        ASSERT_TRUE(window_.Initialise());
-        window_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        OpenWindow();
         ASSERT_TRUE(WaitLoaded());
-        ASSERT_TRUE(PumpUntil([&] { return test::GrabbedPattern(Surface()) == 0; }, 3000));
+        ASSERT_TRUE(PumpUntil([&] { return Picture() == 0; }, 3000));
     }
-    bool WaitLoaded() { return test::WaitRecordingShown(window_); }
     // A click that stays single: the zoom step comes after the double-click time.
     void Click(QPoint at) {
         QTest::mouseClick(&Surface(), Qt::LeftButton, {}, at);
@@ -58,16 +53,8 @@ class VideoModes : public testing::Test {
         QTest::mouseDClick(&Surface(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(&Surface(), Qt::LeftButton, {}, at);
     }
-    CMovieStatic& Surface() { return *window_.VideoSurface(); }
-    CTransportController& T() { return window_.Transport(); }
-    EngineContext& E() { return *window_.Engine(); }
     VideoModeHandler& M() { return window_.VideoModes(); }
     QRect Screen() const { return QGuiApplication::primaryScreen()->geometry(); }
-
-    test::TempWorkDir dir_;
-    fs::path card_;
-    std::unique_ptr<test::ScopedEnv> env_;
-    CKestrelDlg window_;
 };
 
 TEST_F(VideoModes, ZoomModeHidesThePanelsControlsAndThreeClicksReturnToTheWholePicture) {

@@ -3,7 +3,7 @@
 #include "AppTestSupport.h"
 #include "CKestrelDlg.h"
 #include "SurfacePattern.h"
-#include "WindowSupport.h"
+#include "WindowOnCard.h"
 #include "engine/EngineApi.h"
 #include "mkrec/MovieMaker.h"
 #include "settings/SettingsStore.h"
@@ -34,12 +34,20 @@ using test::PumpUntil;
 
 constexpr int kFiveSeconds = 167; // engine frames of 30 ms
 
-// Two recordings of 8 s (267 engine frames), made once for the whole run.
+// Folders of two recordings of 8 s, made once for the whole run: at 30 pictures a second
+// (267 engine frames of 30 ms) and at 15 (engine frames of 15 ms).
 class LongFolder {
   public:
-    static const fs::path& Get() {
-        static LongFolder folder;
-        return folder.path_;
+    static constexpr int k30Fps = 3000; // stts delta at 90 kHz
+    static constexpr int k15Fps = 6000;
+
+    static const fs::path& Get(int sttsDelta = k30Fps) {
+        if (sttsDelta == k15Fps) {
+            static LongFolder fifteen(k15Fps);
+            return fifteen.path_;
+        }
+        static LongFolder thirty(k30Fps);
+        return thirty.path_;
     }
     ~LongFolder() {
         std::error_code ec;
@@ -47,7 +55,7 @@ class LongFolder {
     }
 
   private:
-    LongFolder() {
+    explicit LongFolder(int sttsDelta) {
         std::string pattern = testing::TempDir() + "kestrel-keys-XXXXXX";
         if (char* made = ::mkdtemp(pattern.data()))
             dir_ = made;
@@ -57,6 +65,7 @@ class LongFolder {
         options.Seconds = 8.0;
         options.Video.Width = 320;
         options.Video.Height = 180;
+        options.Video.SttsDelta = sttsDelta;
         mkrec::MakeMovie(options, path_ / "240501_120000_A.MOV");
         mkrec::MakeMovie(options, path_ / "240501_120008_A.MOV");
     }
@@ -64,42 +73,22 @@ class LongFolder {
     fs::path path_;
 };
 
-class Keys : public testing::Test {
+class Keys : public test::WindowOnCard {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(window_.Initialise(LongFolder::Get()));
-        window_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
-        window_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
-    }
-    bool WaitLoaded() { return test::WaitRecordingShown(window_); }
-    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(&window_, static_cast<Qt::Key>(key), modifiers);
-    }
-    int Slot() { return window_.InfoView()->Slot; }
+    void SetUp() override { OpenWindow(LongFolder::Get()); }
     // The readouts and the picture both at `frame`.
     bool Shows(int frame) {
-        return PumpUntil(
-            [&] {
-                return Slot() == frame &&
-                       GrabbedPattern(*window_.VideoSurface()) == PictureOfFrame(frame);
-            },
-            3000);
+        return PumpUntil([&] { return Slot() == frame && Picture() == PictureOfFrame(frame); },
+                         3000);
     }
     void PausedAt(int frame) {
         T().SeekTo(frame);
         ASSERT_EQ(E().PlayState, kPlayStatePaused);
-        ASSERT_TRUE(Shows(frame)) << GrabbedPattern(*window_.VideoSurface());
+        ASSERT_TRUE(Shows(frame)) << Picture();
     }
-    CTransportController& T() { return window_.Transport(); }
-    EngineContext& E() { return *window_.Engine(); }
-
-    test::TempWorkDir dir_;
-    CKestrelDlg window_;
 };
 
-TEST_F(Keys, CommaAndPeriodStepOneFrameWhenPausedAndThePauseShowsItsOwnFrame) {
+TEST_F(Keys, CommaAndPeriodStepOnlyWhenPausedAndThePauseShowsItsOwnFrame) {
     ASSERT_TRUE(WaitLoaded());
     Key(Qt::Key_Space);
     ASSERT_EQ(E().PlayState, kPlayStatePlaying);
@@ -112,15 +101,81 @@ TEST_F(Keys, CommaAndPeriodStepOneFrameWhenPausedAndThePauseShowsItsOwnFrame) {
     ASSERT_TRUE(Shows(paused)) << "the readouts stand at the paused picture";
 
     Key(Qt::Key_Period);
-    EXPECT_TRUE(Shows(paused + 1));
+    EXPECT_TRUE(PumpUntil([&] { return Picture() == PictureOfFrame(paused) + 1; }, 3000));
     Key(Qt::Key_Comma);
     Key(Qt::Key_Comma);
-    EXPECT_TRUE(Shows(paused - 1));
+    EXPECT_TRUE(PumpUntil([&] { return Picture() == PictureOfFrame(paused) - 1; }, 3000));
     EXPECT_EQ(E().PlayState, kPlayStatePaused);
 
     PausedAt(0);
     Key(Qt::Key_Comma);
     EXPECT_TRUE(Shows(0)) << "nothing before the first frame";
+}
+
+// The engine's frames are slots of FramePeriodMs (30 ms at 30 pictures a second, 15 ms at
+// 15), shorter than a picture: a step by slots would show the same picture again every
+// tenth step at 30 pictures a second and four steps in five at 15.
+class PictureSteps : public test::WindowOnCard, public testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override { OpenWindow(LongFolder::Get(GetParam())); }
+    int PicturesPerSecond() const { return 90000 / GetParam(); }
+    // The picture whose interval holds the frame's time; the frame period in milliseconds
+    // is the number of pictures a second.
+    int PictureOfSlot(int slot) const {
+        return slot * PicturesPerSecond() * PicturesPerSecond() / 1000;
+    }
+    // Waits for the shown picture to change from `before`; the new one, -1 when none came.
+    int NextPictureAfter(int before) {
+        int now = -1;
+        PumpUntil(
+            [&] {
+                now = Picture();
+                return now >= 0 && now != before;
+            },
+            3000);
+        return now != before ? now : -1;
+    }
+};
+
+TEST_P(PictureSteps, EachCommaOrPeriodShowsTheNeighbouringPictureAndTheFrameCountsSlots) {
+    ASSERT_TRUE(WaitLoaded());
+    T().SeekTo(40);
+    ASSERT_EQ(E().PlayState, kPlayStatePaused);
+    int picture = PictureOfSlot(40);
+    ASSERT_TRUE(PumpUntil([&] { return Slot() == 40 && Picture() == picture; }, 3000)) << Picture();
+    const auto firstSlotOf = [&](int p) {
+        return PictureOfSlot(Slot()) == p && PictureOfSlot(Slot() - 1) == p - 1;
+    };
+    for (const int direction : {1, -1}) {
+        for (int step = 0; step < 12; ++step) {
+            SCOPED_TRACE(testing::Message() << "direction " << direction << ", step " << step);
+            Key(direction > 0 ? Qt::Key_Period : Qt::Key_Comma);
+            ASSERT_EQ(NextPictureAfter(picture), picture + direction);
+            picture += direction;
+            EXPECT_TRUE(firstSlotOf(picture))
+                << "the readouts stand at the picture's first frame, not at " << Slot();
+            EXPECT_EQ(E().PlayState, kPlayStatePaused);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PictureSteps,
+                         testing::Values(LongFolder::k30Fps, LongFolder::k15Fps),
+                         [](const testing::TestParamInfo<int>& rate) {
+                             return std::to_string(90000 / rate.param) + "fps";
+                         });
+
+TEST_F(Keys, VOpensTheVehiclePanelAndClosesIt) {
+    ASSERT_TRUE(WaitLoaded());
+    CSkinDialog* panel = window_.ObdPanel();
+    ASSERT_FALSE(panel->isVisible());
+    Key(Qt::Key_V);
+    ASSERT_TRUE(PumpUntil([&] { return panel->isVisible(); }, 2000));
+    // The panel comes to the front; back in the main window the same key closes it.
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    Key(Qt::Key_V);
+    EXPECT_TRUE(PumpUntil([&] { return !panel->isVisible(); }, 2000));
 }
 
 TEST_F(Keys, LeftAndRightSeekFiveSecondsAndUpAndDownChangeTheVolume) {
@@ -181,15 +236,16 @@ TEST_F(Keys, FEntersAndLeavesFullScreenEscapeOnlyLeavesIt) {
     ASSERT_TRUE(window_.FullScreen());
     EXPECT_EQ(window_.VideoSurface()->size(), QGuiApplication::primaryScreen()->size());
     EXPECT_TRUE(Shows(30));
+    // Frame 31 shows frame 30's picture: the step goes on to the next picture, at frame 32.
     Key(Qt::Key_Period);
-    EXPECT_TRUE(Shows(31)) << "the keys work in full screen";
+    EXPECT_TRUE(Shows(32)) << "the keys work in full screen";
     Key(Qt::Key_Escape);
     EXPECT_FALSE(window_.FullScreen());
     Key(Qt::Key_F);
     ASSERT_TRUE(window_.FullScreen());
     Key(Qt::Key_F);
     EXPECT_FALSE(window_.FullScreen());
-    EXPECT_TRUE(Shows(31));
+    EXPECT_TRUE(Shows(32));
 
     window_.OnCommand(CKestrelDlg::IdZoom);
     ASSERT_EQ(window_.VideoModes().ZoomMode(), 1);

@@ -107,14 +107,14 @@ int CKestrelApp::Run(int argc, char** argv) {
     SystemMessageBox::SetSink(&ShowSystemBox);
 
     // kestrel PATH: the folder or movie PATH is the source instead of the initial one.
-    const QStringList args = QApplication::arguments();
+    // The path keeps the bytes it was given (QApplication has taken its own options out).
     std::filesystem::path startPath;
-    if (args.size() > 1) {
-        startPath = std::filesystem::path(args.at(1).toStdString());
+    if (argc > 1) {
+        startPath = std::filesystem::path(argv[1]);
         std::error_code ec;
         if (!std::filesystem::exists(startPath, ec)) {
             std::fprintf(stderr, "kestrel: %s does not exist; opening the last source instead\n",
-                         args.at(1).toLocal8Bit().constData());
+                         argv[1]);
             startPath.clear();
         }
     }

@@ -7,6 +7,7 @@
 #include "engine/RecordingCatalogue.h"
 
 #include <memory>
+#include <tuple>
 #include <sys/statvfs.h>
 
 namespace kestrel {
@@ -28,6 +29,21 @@ fs::path FolderOf(const fs::path& output) {
     return output.has_parent_path() ? output.parent_path() : fs::path(".");
 }
 
+// The local time of the first recorder record; zero without one.
+DateTime StartOf(const BoxTree& tree) {
+    DateTime start;
+    if (!FirstRecordTime(tree, start))
+        return {};
+    return start;
+}
+
+bool Later(const DateTime& a, const DateTime& b) {
+    const auto key = [](const DateTime& t) {
+        return std::tie(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.Millisecond);
+    };
+    return key(a) > key(b);
+}
+
 // The refusals that come before anything is read.
 std::string CheckRequest(const JoinRequest& request) {
     if (request.Inputs.size() < 2)
@@ -35,14 +51,23 @@ std::string CheckRequest(const JoinRequest& request) {
     std::error_code ec;
     const bool outputExists = fs::exists(request.Output, ec);
     uint64_t total = 0;
-    for (const fs::path& input : request.Inputs) {
+    for (size_t i = 0; i < request.Inputs.size(); ++i) {
+        const fs::path& input = request.Inputs[i];
         // Only a regular file is read: a named pipe, a socket or a device under a
         // recording's name is refused before anything opens it.
         uint64_t size = 0;
         if (std::string problem = RegularFileProblem(input, &size); !problem.empty())
             return problem;
+        // Only the recorder's movies can be joined into one the viewer reads.
+        if (std::string problem = RecorderFileProblem(input); !problem.empty())
+            return problem;
         total += size;
-        if (outputExists && fs::equivalent(input, request.Output, ec)) {
+        // The same file by any name (a link, another hard link, a path through "..").
+        for (size_t j = 0; j < i; ++j) {
+            if (OutputFile::IsSameFile(request.Inputs[j], input))
+                return input.string() + " is given twice";
+        }
+        if (OutputFile::IsSameFile(input, request.Output)) {
             return "the output " + request.Output.string() + " is one of the recordings";
         }
     }
@@ -76,6 +101,7 @@ JoinResult JoinRecordings(const JoinRequest& request, const JoinProgress& progre
 
     JoinResult result;
     result.Started = true;
+    DateTime previousStart = StartOf(*trees.back());
     for (int64_t i = 1; i < count; ++i) {
         if (IsStopped(request)) {
             result.Stopped = true;
@@ -83,7 +109,21 @@ JoinResult JoinRecordings(const JoinRequest& request, const JoinProgress& progre
             return result;
         }
         // Every tree stays loaded until the output is written: their files provide the media.
-        trees.push_back(LoadBoxTree(request.Inputs[static_cast<size_t>(i)], true, &error));
+        const fs::path& input = request.Inputs[static_cast<size_t>(i)];
+        trees.push_back(LoadBoxTree(input, true, &error));
+        // Recordings follow one another in the order they were made, as in the list they
+        // are marked in: one that starts no later than the one before it is refused.
+        if (trees.back()) {
+            const DateTime start = StartOf(*trees.back());
+            if (!start.IsZero() && !previousStart.IsZero() && !Later(start, previousStart)) {
+                result.Error = input.string() + " does not start after " +
+                               request.Inputs[static_cast<size_t>(i - 1)].string() +
+                               ": give the recordings in the order they were made";
+                return result;
+            }
+            if (!start.IsZero())
+                previousStart = start;
+        }
         if (!trees.back() || !MergeBoxTrees(*trees.front(), *trees.back(), &error)) {
             // The message names the file at fault itself.
             result.Error = error;
@@ -95,6 +135,7 @@ JoinResult JoinRecordings(const JoinRequest& request, const JoinProgress& progre
 
     OutputFile out;
     out.SetDurable(request.Flush);
+    out.SetInputs(request.Inputs);
     if (!out.Create(request.Output, request.Overwrite) ||
         !WriteBoxTree(*trees.front(), out, &error) || !out.Commit()) {
         result.Error = out.Failed() ? out.Error() : error;

@@ -4,6 +4,7 @@
 #include "JsonWriter.h"
 
 #include "engine/RecordingCatalogue.h"
+#include "engine/UnreadableFiles.h"
 
 #include <cerrno>
 #include <charconv>
@@ -279,6 +280,7 @@ int RunList(const Args& args) {
     if (::stat(options.Path.c_str(), &st) != 0) return Fail(SystemError(options.Path, errno));
 
     Listing listing;
+    std::vector<std::string> unreadable;
     if (S_ISDIR(st.st_mode)) {
         DirListing probe;
         if (!ListFolder(options.Path, probe)) return Fail(SystemError(options.Path, errno));
@@ -286,6 +288,8 @@ int RunList(const Args& args) {
                         : options.Tree ? ListCardTree(options.Path, listing)
                                        : ListFolderTree(options.Path, listing);
         if (!ok) return Fail("cannot walk '" + options.Path.string() + "'");
+        unreadable = UnreadableFiles::Below(options.Path,
+                                            options.Flat || options.Tree ? kMaxWalkDepth : 0);
     } else {
         // A single movie file: listed when it is one of the recorder's.
         const int fd = ::open(options.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -304,7 +308,9 @@ int RunList(const Args& args) {
         WriteText(listing, out);
     }
     if (!WriteOut(out)) return Fail(std::string("cannot write the listing: ") + std::strerror(errno));
-    return 0;
+    // What the walk could not read is named; the listing is then incomplete.
+    for (const std::string& line : unreadable) Fail(line);
+    return unreadable.empty() ? 0 : 1;
 }
 
 } // namespace kestrel::cli

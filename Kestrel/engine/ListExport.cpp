@@ -86,6 +86,21 @@ std::string FallbackLine(const RecordingEntry& entry) {
     return CsvField(entry.FileName) + ",-,-,-,-,-,-,fps,0MB\r\n";
 }
 
+// The bytes at the start of `text` that make one '?': a whole character, or the longest
+// start of one that is cut or broken, or else a single stray byte.
+size_t UnconvertedLength(std::string_view text) {
+    if (const size_t whole = Utf8SequenceLength(text); whole > 0)
+        return whole;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const size_t expected = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    size_t length = 1;
+    while (length < expected && length < text.size() &&
+           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+        ++length;
+    }
+    return length;
+}
+
 class Cp932Encoder {
   public:
     Cp932Encoder() : cd_(::iconv_open("CP932", "UTF-8")) {}
@@ -115,8 +130,7 @@ class Cp932Encoder {
                 continue;
             // A character the code page lacks, or a byte that is not UTF-8: a visible '?'.
             // A stray byte is one '?' on its own, so the characters after it are kept.
-            const size_t sequence = Utf8SequenceLength(std::string_view(in, inLeft));
-            const size_t skip = sequence == 0 ? 1 : sequence;
+            const size_t skip = UnconvertedLength(std::string_view(in, inLeft));
             out += '?';
             in += skip;
             inLeft -= skip;

@@ -29,12 +29,15 @@ fs::path FolderOf(const fs::path& output) {
     return output.has_parent_path() ? output.parent_path() : fs::path(".");
 }
 
-// The local time of the first recorder record; zero without one.
+// The local time of the first recorder record; zero without one, or when the record holds
+// no calendar time (a recorder without a clock fills its records otherwise).
 DateTime StartOf(const BoxTree& tree) {
-    DateTime start;
-    if (!FirstRecordTime(tree, start))
+    DateTime t;
+    if (!FirstRecordTime(tree, t))
         return {};
-    return start;
+    const bool calendar = t.Year >= 2000 && t.Month >= 1 && t.Month <= 12 && t.Day >= 1 &&
+                          t.Day <= 31 && t.Hour < 24 && t.Minute < 60 && t.Second < 61;
+    return calendar ? t : DateTime{};
 }
 
 bool Later(const DateTime& a, const DateTime& b) {
@@ -112,11 +115,11 @@ JoinResult JoinRecordings(const JoinRequest& request, const JoinProgress& progre
         const fs::path& input = request.Inputs[static_cast<size_t>(i)];
         trees.push_back(LoadBoxTree(input, true, &error));
         // Recordings follow one another in the order they were made, as in the list they
-        // are marked in: one that starts no later than the one before it is refused.
+        // are marked in: one that starts before the one ahead of it is refused.
         if (trees.back()) {
             const DateTime start = StartOf(*trees.back());
-            if (!start.IsZero() && !previousStart.IsZero() && !Later(start, previousStart)) {
-                result.Error = input.string() + " does not start after " +
+            if (!start.IsZero() && !previousStart.IsZero() && Later(previousStart, start)) {
+                result.Error = input.string() + " starts before " +
                                request.Inputs[static_cast<size_t>(i - 1)].string() +
                                ": give the recordings in the order they were made";
                 return result;

@@ -36,7 +36,7 @@ uint64_t FreeSpaceAt(const std::filesystem::path& folder);
 
 // Joins the inputs into the output. Inputs are only read. Refused when there are fewer than
 // two inputs, when one is not a recorder movie or is given twice (by any name), when one
-// starts no later than the one before it, when the output is one of them (whatever
+// starts before the one ahead of it, when the output is one of them (whatever
 // Overwrite says), when it exists (without Overwrite) or when the free space at its folder is
 // not larger than the inputs' total size.
 JoinResult JoinRecordings(const JoinRequest& request, const JoinProgress& progress = {});

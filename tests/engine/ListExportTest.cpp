@@ -29,6 +29,7 @@ TEST(ToCp932, ConvertsAndMarksWhatTheCodePageLacks) {
          "b",
          "a?b"},               // not UTF-8
         {"ab\xE6\x97", "ab?"}, // cut inside a character
+        {"_\xE9_A.MOV", "_?_A.MOV"}, // a stray lead byte takes nothing after it
         {"", ""},
     };
     for (const Case& c : cases)

@@ -97,7 +97,7 @@ TEST(FileSafety, JoinRefusesInputsTheViewerWouldNotJoin) {
         {{first, first}, first.string() + " is given twice"},
         {{first, second, dir / "again.MOV"}, (dir / "again.MOV").string() + " is given twice"},
         {{second, first},
-         first.string() + " does not start after " + second.string() +
+         first.string() + " starts before " + second.string() +
              ": give the recordings in the order they were made"},
         {{first, noise}, noise.string() + " is not a recorder movie"},
         {{first, plain}, plain.string() + " is not a recorder movie"},

@@ -125,6 +125,7 @@ void CFilerContainerDlg::OpenSource(const fs::path& given, int kind) {
         SortCatalogue(Recordings);
         SelectTopLevelItem();
         ReadFirmwareVersion();
+        unreadable_.Check(this, root, cardMode ? kMaxWalkDepth : 0);
         break;
     }
     case SourceFolder: {
@@ -138,6 +139,7 @@ void CFilerContainerDlg::OpenSource(const fs::path& given, int kind) {
         BuildTreeCatalogue(path, Recordings, counters_, walk);
         SortCatalogue(Recordings);
         SelectTopLevelItem();
+        unreadable_.Check(this, path, 0);
         break;
     }
     case SourceFile: {

@@ -5,6 +5,7 @@
 // the source's path, so that the main window learns when the card is pulled out.
 #include "engine/EngineApi.h"
 #include "engine/RecordingCatalogue.h"
+#include "sources/UnreadableNotice.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -116,6 +117,7 @@ class CFilerContainerDlg : public QWidget {
     const EngineApi* api_ = nullptr;
     EngineContext* engine_ = nullptr;
     CatalogueCounters counters_;
+    UnreadableNotice unreadable_;
     QLineEdit* pathDisplay_ = nullptr;
     CFolderTreeCtrl* tree_ = nullptr;
     CFileListCtrl* list_ = nullptr;

@@ -61,9 +61,6 @@ std::string CheckRequest(const JoinRequest& request) {
         uint64_t size = 0;
         if (std::string problem = RegularFileProblem(input, &size); !problem.empty())
             return problem;
-        // Only the recorder's movies can be joined into one the viewer reads.
-        if (std::string problem = RecorderFileProblem(input); !problem.empty())
-            return problem;
         total += size;
         // The same file by any name (a link, another hard link, a path through "..").
         for (size_t j = 0; j < i; ++j) {
@@ -97,7 +94,11 @@ JoinResult JoinRecordings(const JoinRequest& request, const JoinProgress& progre
         return Refuse(refusal);
     const auto count = static_cast<int64_t>(request.Inputs.size());
     std::vector<std::unique_ptr<BoxTree>> trees;
-    std::string error;
+    // Only the recorder's movies are joined into one the viewer reads; each is looked at
+    // as it comes, so that a failure after the first is a failed join, not a refused one.
+    std::string error = RecorderFileProblem(request.Inputs[0]);
+    if (!error.empty())
+        return Refuse(error);
     trees.push_back(LoadBoxTree(request.Inputs[0], true, &error));
     if (!trees.back())
         return Refuse(error);
@@ -113,6 +114,10 @@ JoinResult JoinRecordings(const JoinRequest& request, const JoinProgress& progre
         }
         // Every tree stays loaded until the output is written: their files provide the media.
         const fs::path& input = request.Inputs[static_cast<size_t>(i)];
+        if (std::string problem = RecorderFileProblem(input); !problem.empty()) {
+            result.Error = problem;
+            return result;
+        }
         trees.push_back(LoadBoxTree(input, true, &error));
         // Recordings follow one another in the order they were made, as in the list they
         // are marked in: one that starts before the one ahead of it is refused.

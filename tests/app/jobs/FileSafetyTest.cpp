@@ -7,6 +7,7 @@
 #include "CardFixture.h"
 #include "JobTestSupport.h"
 #include "WindowSupport.h"
+#include "../../tools/CliRun.h"
 #include "engine/PlaybackPipeline.h"
 #include "jobs/CJobController.h"
 #include "settings/FolderBrowser.h"
@@ -220,6 +221,20 @@ TEST(UnreadableSource, IsNamedOncePerSource) {
     window.FilerPanel()->OpenSource(card, SourceSdCard);
     QTest::qWait(200);
     EXPECT_EQ(std::vector<Shown>{told}, driver.Messages);
+}
+
+// `kestrel PATH` opens the folder whose name holds the bytes it was given.
+TEST(CommandLinePath, KeepsTheBytesOfItsName) {
+    test::TempWorkDir dir;
+    const fs::path folder = dir.Path() / "drive\xE9";
+    fs::copy(test::SmallCard::Get().FirstFolder(), folder);
+    test::ScopedEnv smoke("KESTREL_SMOKE", "1");
+    test::ScopedEnv roots("KESTREL_REMOVABLE_ROOTS", "");
+    const fs::path program = fs::path(KESTREL_CLI).parent_path() / "kestrel";
+    const testing::CliResult r = testing::RunProgram(program.string(), {folder.string()});
+    EXPECT_EQ(0, r.ExitCode) << r.Err;
+    EXPECT_NE(std::string::npos, r.Err.find("kestrel: window shown")) << r.Err;
+    EXPECT_EQ(std::string::npos, r.Err.find("does not exist")) << r.Err;
 }
 
 // A folder chosen in a dialog comes back as text; it is the folder of that name, whatever

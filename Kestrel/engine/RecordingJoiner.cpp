@@ -7,8 +7,8 @@
 #include "engine/RecordingCatalogue.h"
 
 #include <memory>
-#include <tuple>
 #include <sys/statvfs.h>
+#include <tuple>
 
 namespace kestrel {
 namespace {

@@ -100,7 +100,8 @@ void CDeleteCommand::Finish(const Outcome& outcome) {
     if (!outcome.Failed)
         return;
     // 動画ファイルの削除に失敗しました。 The file that stays where it is is named.
-    CMsgBox(&c.Window).Show(UiQText(97) + QLatin1Char('\n') + QString::fromStdString(outcome.FailedName),
+    CMsgBox(&c.Window).Show(UiQText(97) + QLatin1Char('\n') +
+                                QString::fromStdString(outcome.FailedName),
                             CMsgBox::ErrorCaption());
     if (openPath_.empty())
         return;

@@ -146,8 +146,8 @@ bool MoveInto(const fs::path& trash, const fs::path& file, const std::string& sh
         const int writeError = errno;
         if (::close(fd) != 0 || !written) {
             ::unlink(infoFile.c_str());
-            reason = "its trash " + trash.string() + " cannot be written: " +
-                     SystemReason(written ? errno : writeError);
+            reason = "its trash " + trash.string() +
+                     " cannot be written: " + SystemReason(written ? errno : writeError);
             return false;
         }
         struct stat st {};

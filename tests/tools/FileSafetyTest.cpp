@@ -75,7 +75,8 @@ TEST(FileSafety, NoOutputIsWrittenOverOneOfItsInputsWhateverItIsCalled) {
         EXPECT_EQ(1, r.ExitCode) << command[0] << ": " << r.Err;
         EXPECT_EQ(1u, Lines(r.Err)) << command[0] << ": " << r.Err;
         EXPECT_NE(std::string::npos, r.Err.find("is one of the")) << command[0] << ": " << r.Err;
-        ASSERT_EQ(before, testing::ReadFile(first)) << "the recording was replaced by " << command[0];
+        ASSERT_EQ(before, testing::ReadFile(first))
+            << "the recording was replaced by " << command[0];
     }
 }
 
@@ -161,9 +162,8 @@ TEST(FileSafety, RecordingsAndFoldersThatCannotBeReadAreNamed) {
     expectNamed(csv, "csv", false);
     EXPECT_EQ(4u, Count(testing::ReadFile(out / "Dv_20240501_100000.csv"), "\r\n"));
 
-    const CliResult track =
-        RunCliAsOther({"track", card.string(), "--flat", "--format", "gpx", "-o",
-                       (out / "t.gpx").string()});
+    const CliResult track = RunCliAsOther(
+        {"track", card.string(), "--flat", "--format", "gpx", "-o", (out / "t.gpx").string()});
     expectNamed(track, "track", true);
     EXPECT_NE(std::string::npos, track.Out.find(": 30 points")) << track.Out;
 }
@@ -190,8 +190,8 @@ TEST(FileSafety, TrackOfACardsTopFolderIsItsTreeOrRefused) {
     const fs::path empty = dir / "none" / "240501_110000_A.MOV";
     fs::create_directories(empty.parent_path());
     mkrec::MakeMovie(options, empty);
-    const CliResult none = RunCli({"track", empty.string(), "--format", "gpx", "-o", gpx.string(),
-                                   "--force"});
+    const CliResult none =
+        RunCli({"track", empty.string(), "--format", "gpx", "-o", gpx.string(), "--force"});
     EXPECT_EQ(1, none.ExitCode);
     EXPECT_NE(std::string::npos, none.Err.find("no position")) << none.Err;
 }

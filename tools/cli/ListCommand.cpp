@@ -288,8 +288,8 @@ int RunList(const Args& args) {
                         : options.Tree ? ListCardTree(options.Path, listing)
                                        : ListFolderTree(options.Path, listing);
         if (!ok) return Fail("cannot walk '" + options.Path.string() + "'");
-        unreadable = UnreadableFiles::Below(options.Path,
-                                            options.Flat || options.Tree ? kMaxWalkDepth : 0);
+        unreadable =
+            UnreadableFiles::Below(options.Path, options.Flat || options.Tree ? kMaxWalkDepth : 0);
     } else {
         // A single movie file: listed when it is one of the recorder's.
         const int fd = ::open(options.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -309,7 +309,8 @@ int RunList(const Args& args) {
     }
     if (!WriteOut(out)) return Fail(std::string("cannot write the listing: ") + std::strerror(errno));
     // What the walk could not read is named; the listing is then incomplete.
-    for (const std::string& line : unreadable) Fail(line);
+    for (const std::string& line : unreadable)
+        Fail(line);
     return unreadable.empty() ? 0 : 1;
 }
 

@@ -150,8 +150,8 @@ int RunFrame(const Args& args) {
     if (!CaptureCurrentPicture(ctx, picture))
         return Failure(file + ": no picture can be decoded at frame " + frameText);
     errno = 0;
-    if (!WriteJpegFile(output, picture.Pixels.data(), picture.Width, picture.Height,
-                       kJpegQuality, {file})) {
+    if (!WriteJpegFile(output, picture.Pixels.data(), picture.Width, picture.Height, kJpegQuality,
+                       {file})) {
         return Failure("cannot write " + output +
                        (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
     }

@@ -7,7 +7,6 @@
 #include "CardFixture.h"
 #include "JobTestSupport.h"
 #include "WindowSupport.h"
-#include "../../tools/CliRun.h"
 #include "engine/PlaybackPipeline.h"
 #include "jobs/CJobController.h"
 #include "settings/FolderBrowser.h"
@@ -17,6 +16,9 @@
 #include "sources/CFileListCtrl.h"
 #include "sources/CFilerContainerDlg.h"
 #include "transport/CTransportController.h"
+
+// After the viewer's helpers: its own kestrel::testing names would hide ::testing there.
+#include "../../tools/CliRun.h"
 
 #include <QProcess>
 #include <QTest>
@@ -76,17 +78,16 @@ class FileSafety : public ::testing::Test {
         // An account whose home has no .local/share yet.
         home_ = dir_.Path() / "home";
         fs::create_directories(home_);
-        env_.push_back(std::make_unique<test::ScopedEnv>("KESTREL_REMOVABLE_ROOTS", card_.string()));
+        env_.push_back(
+            std::make_unique<test::ScopedEnv>("KESTREL_REMOVABLE_ROOTS", card_.string()));
         env_.push_back(std::make_unique<test::ScopedEnv>("HOME", home_.string()));
         env_.push_back(std::make_unique<test::ScopedEnv>("XDG_DATA_HOME", ""));
         ASSERT_TRUE(window_.Initialise());
         window_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
         log_ = std::make_unique<test::JobMessageLog>(&window_);
-        window_.Jobs().Dialogs.ChooseFolder = [this](QWidget*, std::string_view,
-                                                     std::string_view, const QString&) {
-            return chosenFolder_;
-        };
+        window_.Jobs().Dialogs.ChooseFolder = [this](QWidget*, std::string_view, std::string_view,
+                                                     const QString&) { return chosenFolder_; };
         window_.Jobs().Dialogs.ChooseMovieFile = [this](QWidget*, const fs::path&) {
             return chosenMovie_;
         };
@@ -156,9 +157,8 @@ TEST_F(FileSafety, ARecordingThatCannotBeTrashedStaysAndIsNamed) {
     std::ofstream(trash / "files") << "not a folder";
     MarkAndOk({1});
     ASSERT_TRUE(RunJob(kDeleteButton));
-    EXPECT_EQ(std::vector<Shown>{Shown({"動画ファイルの削除に失敗しました。\n" +
-                                            twin_.filename().string(),
-                                        "ERROR"})},
+    EXPECT_EQ(std::vector<Shown>{Shown(
+                  {"動画ファイルの削除に失敗しました。\n" + twin_.filename().string(), "ERROR"})},
               driver_.Messages);
     EXPECT_TRUE(fs::exists(twin_));
     EXPECT_TRUE(fs::exists(latin_));

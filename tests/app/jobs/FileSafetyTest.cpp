@@ -10,11 +10,13 @@
 #include "engine/PlaybackPipeline.h"
 #include "jobs/CJobController.h"
 #include "settings/FolderBrowser.h"
+#include "settings/SettingsStore.h"
 #include "shell/PathText.h"
 #include "skin/CSkinButton.h"
 #include "skin/CSkinProgressBarCtrl.h"
 #include "sources/CFileListCtrl.h"
 #include "sources/CFilerContainerDlg.h"
+#include "sources/CSourceOpenDlg.h"
 #include "transport/CTransportController.h"
 
 // After the viewer's helpers: its own kestrel::testing names would hide ::testing there.
@@ -235,6 +237,20 @@ TEST(CommandLinePath, KeepsTheBytesOfItsName) {
     EXPECT_EQ(0, r.ExitCode) << r.Err;
     EXPECT_NE(std::string::npos, r.Err.find("kestrel: window shown")) << r.Err;
     EXPECT_EQ(std::string::npos, r.Err.find("does not exist")) << r.Err;
+}
+
+// The source dialog shows the stored folder as text; OK keeps the folder's own bytes.
+TEST(SourceDialogPath, OkKeepsTheBytesOfTheFolderShown) {
+    test::TempWorkDir dir;
+    SettingsStore::CaptureSettingsFolder();
+    const fs::path latin = dir.Path() / "drive\xE9";
+    fs::create_directories(latin);
+    WriteSetting("SOURCE", "FOLDER", latin.string());
+    CSourceOpenDlg dialog;
+    dialog.SelectKind(CSourceOpenDlg::IdFolder);
+    dialog.OnOk();
+    EXPECT_EQ(latin.string(), dialog.ChosenPath());
+    EXPECT_EQ(latin.string(), ReadPathSetting("SOURCE", "FOLDER"));
 }
 
 // A folder chosen in a dialog comes back as text; it is the folder of that name, whatever

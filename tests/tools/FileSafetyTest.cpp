@@ -212,6 +212,11 @@ TEST(FileSafety, EveryCommandKeepsTheBytesOfANameThatIsNotUtf8) {
     EXPECT_NE(std::string::npos, list.Out.find(" " + latin.string() + "\n")) << list.Out;
     EXPECT_NE(std::string::npos, list.Out.find(" " + twin.string() + "\n")) << list.Out;
 
+    // JSON text cannot hold the byte: the path's bytes come with it in hexadecimal.
+    const CliResult json = RunCli({"list", folder.string(), "--json"});
+    EXPECT_EQ(1u, Count(json.Out, "\"FullPathBytes\":\"")) << json.Out;
+    EXPECT_NE(std::string::npos, json.Out.find("5f" "e9" "5f" "41" "2e" "4d" "4f" "56\"")) << json.Out;
+
     const CliResult info = RunCli({"info", latin.string()});
     EXPECT_EQ(0, info.ExitCode) << info.Err;
     EXPECT_NE(std::string::npos, info.Out.find("2023-06-01 11:00:00")) << info.Out;

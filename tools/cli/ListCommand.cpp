@@ -5,6 +5,7 @@
 
 #include "engine/RecordingCatalogue.h"
 #include "engine/UnreadableFiles.h"
+#include "engine/Utf8Text.h"
 
 #include <cerrno>
 #include <charconv>
@@ -173,13 +174,26 @@ bool ListFlat(const fs::path& root, Listing& listing) {
     return BuildFlatCatalogue(root, listing.Entries, counters, nullptr, 0);
 }
 
+std::string Hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+        out += kDigits[static_cast<unsigned char>(c) >> 4];
+        out += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    return out;
+}
+
 void WriteJson(const Listing& listing, std::string& out) {
     JsonWriter json;
     json.Text().reserve(listing.Entries.size() * 320 + 64);
     json.BeginObject().Key("entries").BeginArray();
     for (const RecordingEntry& e : listing.Entries) {
-        json.BeginObject()
-            .Field("FullPath", e.FullPath)
+        json.BeginObject().Field("FullPath", e.FullPath);
+        // JSON text holds only UTF-8: a path that is not keeps its bytes in hexadecimal, so
+        // that two names that read alike stay two files.
+        if (ValidUtf8(e.FullPath) != e.FullPath) json.Field("FullPathBytes", Hex(e.FullPath));
+        json
             .Field("FileName", e.FileName)
             .Field("ListIndex", e.ListIndex)
             .Field("Serial", e.Serial)

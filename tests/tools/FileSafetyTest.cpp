@@ -215,7 +215,8 @@ TEST(FileSafety, EveryCommandKeepsTheBytesOfANameThatIsNotUtf8) {
     // JSON text cannot hold the byte: the path's bytes come with it in hexadecimal.
     const CliResult json = RunCli({"list", folder.string(), "--json"});
     EXPECT_EQ(1u, Count(json.Out, "\"FullPathBytes\":\"")) << json.Out;
-    EXPECT_NE(std::string::npos, json.Out.find("5f" "e9" "5f" "41" "2e" "4d" "4f" "56\"")) << json.Out;
+    // "_", E9, "_A.MOV"
+    EXPECT_NE(std::string::npos, json.Out.find("5fe95f412e4d4f56\"")) << json.Out;
 
     const CliResult info = RunCli({"info", latin.string()});
     EXPECT_EQ(0, info.ExitCode) << info.Err;

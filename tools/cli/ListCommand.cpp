@@ -192,9 +192,9 @@ void WriteJson(const Listing& listing, std::string& out) {
         json.BeginObject().Field("FullPath", e.FullPath);
         // JSON text holds only UTF-8: a path that is not keeps its bytes in hexadecimal, so
         // that two names that read alike stay two files.
-        if (ValidUtf8(e.FullPath) != e.FullPath) json.Field("FullPathBytes", Hex(e.FullPath));
-        json
-            .Field("FileName", e.FileName)
+        if (ValidUtf8(e.FullPath) != e.FullPath)
+            json.Field("FullPathBytes", Hex(e.FullPath));
+        json.Field("FileName", e.FileName)
             .Field("ListIndex", e.ListIndex)
             .Field("Serial", e.Serial)
             .Field("EntryType", e.EntryType)

@@ -220,8 +220,7 @@ bool TrashCan::Move(const fs::path& file, std::string& error) {
 
     const fs::path home = HomeTrash();
     dev_t homeDevice = 0;
-    const bool homeKnown = !home.empty() && DeviceOf(home, homeDevice);
-    if (homeKnown && homeDevice == st.st_dev) {
+    if (!home.empty() && DeviceOf(home, homeDevice) && homeDevice == st.st_dev) {
         if (!EnsureFolders(home))
             return fail("the trash " + home.string() + " cannot be made: " + SystemReason(errno));
         std::string reason;
@@ -230,9 +229,10 @@ bool TrashCan::Move(const fs::path& file, std::string& error) {
     // On another file system (a card) the file stays on it, in that file system's trash,
     // which records its place from the file system's top.
     const fs::path top = TopFolderOf(folder, st.st_dev);
-    // The system's own file system is no card: without a home trash its files have none.
-    if (!homeKnown && top == top.root_path())
-        return fail("there is no home trash (" + home.string() + ")");
+    // The system's own file system is no card: a trash at its top would be the system's,
+    // not the user's.
+    if (top == top.root_path())
+        return fail("it is not on the file system of the home trash " + home.string());
     const fs::path trash = TopTrashOf(top);
     if (trash.empty())
         return fail("no trash can be made on " + top.string() + ": " + SystemReason(errno));

@@ -107,14 +107,14 @@ int CKestrelApp::Run(int argc, char** argv) {
     SystemMessageBox::SetSink(&ShowSystemBox);
 
     // kestrel PATH: the folder or movie PATH is the source instead of the initial one.
-    // The path keeps the bytes it was given (QApplication has taken its own options out).
+    const QStringList args = QApplication::arguments();
     std::filesystem::path startPath;
-    if (argc > 1) {
-        startPath = std::filesystem::path(argv[1]);
+    if (args.size() > 1) {
+        startPath = std::filesystem::path(args.at(1).toStdString());
         std::error_code ec;
         if (!std::filesystem::exists(startPath, ec)) {
             std::fprintf(stderr, "kestrel: %s does not exist; opening the last source instead\n",
-                         argv[1]);
+                         args.at(1).toLocal8Bit().constData());
             startPath.clear();
         }
     }

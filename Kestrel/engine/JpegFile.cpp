@@ -19,7 +19,7 @@ struct BufferDeleter {
 } // namespace
 
 bool WriteJpegFile(const std::filesystem::path& path, const uint8_t* pixels, int width, int height,
-                   int quality) {
+                   int quality, const std::vector<std::filesystem::path>& inputs) {
     if (pixels == nullptr || width <= 0 || height <= 0)
         return false;
     std::unique_ptr<void, CompressorDeleter> compressor(tjInitCompress());
@@ -34,6 +34,7 @@ bool WriteJpegFile(const std::filesystem::path& path, const uint8_t* pixels, int
         return false;
     // A snapshot replaces a file of the same name, as the save dialog has asked about it.
     OutputFile out;
+    out.SetInputs(inputs);
     if (!out.Create(path, true) || !out.Write(jpeg.get(), size))
         return false;
     return out.Commit();

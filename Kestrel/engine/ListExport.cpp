@@ -5,6 +5,7 @@
 #include "engine/RecorderHeaderReader.h"
 #include "engine/RecordingCatalogue.h"
 #include "engine/UiTextTable.h"
+#include "engine/Utf8Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +18,14 @@
 
 namespace kestrel {
 namespace {
+
+// The recordings' files, which the list never writes over.
+std::vector<std::filesystem::path> PathsOf(const std::vector<RecordingEntry>& entries) {
+    std::vector<std::filesystem::path> paths;
+    for (const RecordingEntry& entry : entries)
+        paths.emplace_back(entry.FullPath);
+    return paths;
+}
 
 // Texts of the list export. The file is data that spreadsheets and stored lists rely on, so it
 // is written with the Japanese texts whatever face the window shows.
@@ -77,16 +86,19 @@ std::string FallbackLine(const RecordingEntry& entry) {
     return CsvField(entry.FileName) + ",-,-,-,-,-,-,fps,0MB\r\n";
 }
 
-size_t Utf8Length(unsigned char lead) {
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0)
-        return 2;
-    if ((lead & 0xF0) == 0xE0)
-        return 3;
-    if ((lead & 0xF8) == 0xF0)
-        return 4;
-    return 1;
+// The bytes at the start of `text` that make one '?': a whole character, or the longest
+// start of one that is cut or broken, or else a single stray byte.
+size_t UnconvertedLength(std::string_view text) {
+    if (const size_t whole = Utf8SequenceLength(text); whole > 0)
+        return whole;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const size_t expected = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    size_t length = 1;
+    while (length < expected && length < text.size() &&
+           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+        ++length;
+    }
+    return length;
 }
 
 class Cp932Encoder {
@@ -116,8 +128,9 @@ class Cp932Encoder {
             out.append(buffer, static_cast<size_t>(dst - buffer));
             if (result != static_cast<size_t>(-1) || errno == E2BIG)
                 continue;
-            // A character the code page lacks, or bytes that are not UTF-8: a visible '?'.
-            const size_t skip = std::min(inLeft, Utf8Length(static_cast<unsigned char>(*in)));
+            // A character the code page lacks, or a byte that is not UTF-8: a visible '?'.
+            // A stray byte is one '?' on its own, so the characters after it are kept.
+            const size_t skip = UnconvertedLength(std::string_view(in, inLeft));
             out += '?';
             in += skip;
             inLeft -= skip;
@@ -226,6 +239,7 @@ CsvExportResult ExportCsv(EngineContext& ctx, const std::vector<RecordingEntry>&
     }
     Cp932Encoder encoder;
     OutputFile out;
+    out.SetInputs(PathsOf(entries));
     if (!encoder.Ok())
         return {CsvFailure::CannotCreate, result.File, "no CP932 conversion"};
     if (!out.Create(result.File, overwrite) || !out.Write(encoder.Encode(CsvHeaderLine()))) {

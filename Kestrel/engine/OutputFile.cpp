@@ -35,7 +35,45 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+// The device and inode of the file `path` names (through links), or of the link itself.
+bool IdentityOf(const std::filesystem::path& path, bool follow, std::pair<uint64_t, uint64_t>& id) {
+    struct stat st {};
+    if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
+        return false;
+    id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return true;
+}
+
 } // namespace
+
+void OutputFile::SetInputs(const std::vector<std::filesystem::path>& inputs) {
+    inputs_.clear();
+    for (const std::filesystem::path& input : inputs) {
+        std::pair<uint64_t, uint64_t> id;
+        if (IdentityOf(input, true, id))
+            inputs_.push_back(id);
+    }
+}
+
+bool OutputFile::IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::pair<uint64_t, uint64_t> idA, idB;
+    return IdentityOf(a, true, idA) && IdentityOf(b, true, idB) && idA == idB;
+}
+
+bool OutputFile::TargetIsNoInput() {
+    for (const bool follow : {true, false}) {
+        std::pair<uint64_t, uint64_t> id;
+        if (!IdentityOf(target_, follow, id))
+            continue;
+        for (const auto& input : inputs_) {
+            if (input == id) {
+                error_ = target_.string() + " is one of the inputs: it is not written over";
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 OutputFile::~OutputFile() {
     Abandon();
@@ -87,6 +125,8 @@ bool OutputFile::Create(const std::filesystem::path& target, bool overwrite) {
     written_ = 0;
     target_ = target;
     overwrite_ = overwrite;
+    if (!TargetIsNoInput())
+        return false;
     std::error_code ec;
     if (!overwrite && std::filesystem::symlink_status(target, ec).type() !=
                           std::filesystem::file_type::not_found) {
@@ -189,6 +229,9 @@ bool OutputFile::Commit() {
     if (::close(fd_) != 0 && ok)
         ok = Fail("cannot write", errno);
     fd_ = -1;
+    // An input may have taken the target's name while the file was written.
+    if (ok && !TargetIsNoInput())
+        ok = false;
     if (ok) {
         const int flags = overwrite_ ? 0 : RENAME_NOREPLACE;
         int result = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), flags);

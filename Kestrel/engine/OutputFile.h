@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrel {
@@ -23,6 +24,13 @@ class OutputFile {
     static std::string TemporaryPrefix(const std::filesystem::path& target);
     // True for a name that one of these files uses while it is written.
     static bool IsTemporaryName(const std::string& name);
+
+    // The files the output is made from. Create and Commit refuse a target that is one of
+    // them, whatever `overwrite` says: the same file by its device and inode, however the
+    // target names it (a link, another hard link, a path through "..").
+    void SetInputs(const std::vector<std::filesystem::path>& inputs);
+    // True when both paths name one existing file.
+    static bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
     // With it, Commit puts the file and its folder entry on the storage before it reports
     // success, so that a card pulled out right afterwards keeps the file.
@@ -54,6 +62,8 @@ class OutputFile {
     bool Flush();
     bool WriteAll(const uint8_t* data, size_t length);
     bool Fail(const std::string& what, int err);
+    // False, with the error set, when the target is one of the inputs.
+    bool TargetIsNoInput();
     // Removes the temporary files of writers that are gone from `folder`.
     static void RemoveStaleTemporaries(const std::filesystem::path& folder);
 
@@ -63,6 +73,7 @@ class OutputFile {
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     std::vector<uint8_t> buffer_;
+    std::vector<std::pair<uint64_t, uint64_t>> inputs_; // device and inode of each input
     uint64_t written_ = 0;
     std::string error_;
 };

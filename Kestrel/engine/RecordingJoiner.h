@@ -35,8 +35,10 @@ struct JoinResult {
 uint64_t FreeSpaceAt(const std::filesystem::path& folder);
 
 // Joins the inputs into the output. Inputs are only read. Refused when there are fewer than
-// two inputs, when the output is one of them, when it exists (without Overwrite) or when the
-// free space at its folder is not larger than the inputs' total size.
+// two inputs, when one is not a recorder movie or is given twice (by any name), when one
+// starts before the one ahead of it, when the output is one of them (whatever
+// Overwrite says), when it exists (without Overwrite) or when the free space at its folder is
+// not larger than the inputs' total size.
 JoinResult JoinRecordings(const JoinRequest& request, const JoinProgress& progress = {});
 
 } // namespace kestrel

@@ -35,6 +35,14 @@ bool StartsAfterGap(const GpsSample& previous, const GpsSample& next) {
     return step < 0 || step > kTrackGapSeconds;
 }
 
+// The recordings' files, which an export never writes over.
+std::vector<std::filesystem::path> PathsOf(const std::vector<RecordingEntry>& entries) {
+    std::vector<std::filesystem::path> paths;
+    for (const RecordingEntry& entry : entries)
+        paths.emplace_back(entry.FullPath);
+    return paths;
+}
+
 std::string Number(double value, int decimals) {
     char buffer[64];
     const auto result =
@@ -293,7 +301,16 @@ TrackExportResult ExportTrack(EngineContext& ctx, const std::vector<RecordingEnt
     for (const TrackSegment& segment : segments)
         result.Points += segment.size();
     result.Segments = segments.size();
+    // An empty document would read as a drive without positions: nothing is written.
+    if (result.Points == 0) {
+        result.Error = entries.empty() ? std::string("there are no recordings")
+                       : result.Skipped == entries.size()
+                           ? std::string("none of the recordings can be read")
+                           : std::string("the recordings hold no position with a fix");
+        return result;
+    }
     OutputFile out;
+    out.SetInputs(PathsOf(entries));
     if (!out.Create(output, overwrite) || !out.Write(FormatTrack(segments, format, name)) ||
         !out.Commit()) {
         result.Error = out.Error();

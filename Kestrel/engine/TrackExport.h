@@ -51,7 +51,8 @@ struct TrackExportResult {
 };
 
 // Builds the engine's all-files track of `entries` and writes it to `output` (complete or not
-// at all; an existing file is replaced only with `overwrite`).
+// at all; an existing file is replaced only with `overwrite`, and never one of the
+// recordings). Refused, with nothing written, when the track holds no position.
 TrackExportResult ExportTrack(EngineContext& ctx, const std::vector<RecordingEntry>& entries,
                               const std::filesystem::path& output, TrackFormat format,
                               std::string_view name, bool overwrite);

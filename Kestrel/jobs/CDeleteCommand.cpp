@@ -3,6 +3,7 @@
 #include "engine/SensorCache.h"
 #include "jobs/CJobController.h"
 #include "jobs/JobHost.h"
+#include "jobs/TrashCan.h"
 #include "shell/UiQText.h"
 #include "skin/CMsgBox.h"
 #include "skin/CSkinProgressBarCtrl.h"
@@ -13,7 +14,7 @@
 #include "video/CMovieStatic.h"
 #include "window/ButtonEnabling.h"
 
-#include <QFile>
+#include <cstdio>
 
 namespace kestrel {
 
@@ -66,8 +67,12 @@ void CDeleteCommand::Run() {
                     return;
                 }
                 const RecordingEntry& entry = marked[static_cast<size_t>(i)];
-                if (!QFile::moveToTrash(QString::fromStdString(entry.FullPath))) {
+                // The path goes to the system as the listing gave its bytes: a name that
+                // is not UTF-8 is never taken for another that reads the same.
+                if (std::string error; !TrashCan::Move(entry.FullPath, error)) {
                     outcome->Failed = true;
+                    outcome->FailedName = entry.FileName;
+                    std::fprintf(stderr, "kestrel: %s\n", error.c_str());
                     jobs_.JobRunning = 0;
                     jobs_.PostDone(true);
                     return;
@@ -94,8 +99,10 @@ void CDeleteCommand::Finish(const Outcome& outcome) {
     panel.update();
     if (!outcome.Failed)
         return;
-    // 動画ファイルの削除に失敗しました。
-    CMsgBox(&c.Window).Show(UiQText(97), CMsgBox::ErrorCaption());
+    // 動画ファイルの削除に失敗しました。 The file that stays where it is is named.
+    CMsgBox(&c.Window).Show(UiQText(97) + QLatin1Char('\n') +
+                                QString::fromStdString(outcome.FailedName),
+                            CMsgBox::ErrorCaption());
     if (openPath_.empty())
         return;
     // The recording closed for the job is still there: it is shown again; one that went is

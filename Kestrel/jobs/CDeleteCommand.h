@@ -1,6 +1,8 @@
 #pragma once
 // "削除" (38010): the recordings the user marks in the list dialog moved to the desktop's
-// trash (on a card, the card's own trash folder), from the last marked to the first. The
+// trash (on a card, the card's own trash folder), from the last marked to the first; the
+// first that cannot be moved stays where it is, the walk stops there and the user is told
+// its name. The
 // open recording is closed first when it is among them; afterwards the source is read again
 // and its first recording selected.
 #include "engine/RecordingCatalogue.h"
@@ -24,6 +26,7 @@ class CDeleteCommand {
     struct Outcome {
         Catalogue Deleted;
         bool Failed = false;
+        std::string FailedName; // the recording that could not be trashed
     };
     // After the work, on the user-interface thread: the deleted recordings leave the panel's
     // lists; a failure is reported.

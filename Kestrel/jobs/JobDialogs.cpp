@@ -1,6 +1,7 @@
 #include "jobs/JobDialogs.h"
 
 #include "settings/FolderBrowser.h"
+#include "shell/PathText.h"
 
 #include <QFileDialog>
 
@@ -16,10 +17,13 @@ JobDialogs JobDialogs::System() {
         dialog.setDefaultSuffix(QStringLiteral("mov"));
         dialog.setNameFilters(
             {QStringLiteral("Movie Files(*.mov)"), QStringLiteral("All Files(*.*)")});
-        dialog.selectFile(QString::fromStdString(initial.string()));
+        dialog.selectFile(PathText::Shown(initial));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::filesystem::path();
-        return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+        // The chosen name as the bytes of the file it names; a name that cannot be told
+        // from a twin gives no file.
+        return PathText::FromChosen(dialog.selectedFiles().front())
+            .value_or(std::filesystem::path());
     };
     return d;
 }

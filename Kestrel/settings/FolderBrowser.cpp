@@ -1,5 +1,6 @@
 #include "settings/FolderBrowser.h"
 
+#include "shell/PathText.h"
 #include "shell/UiQText.h"
 #include "settings/SettingsStore.h"
 #include "skin/CMsgBox.h"
@@ -21,13 +22,15 @@ std::filesystem::path FolderBrowser::LocalFolderOf(const QUrl& picked) {
     const QString local = picked.toLocalFile();
     if (local.isEmpty())
         return {};
-    return std::filesystem::path(local.toStdString());
+    // A folder whose name is not UTF-8 keeps its bytes; one that cannot be told from a twin
+    // gives no folder.
+    return PathText::FromChosen(local).value_or(std::filesystem::path());
 }
 
 std::filesystem::path BrowseForFolder(QWidget* owner, std::string_view section,
                                       std::string_view key, const QString& title) {
     const std::filesystem::path start = FolderBrowser::StartFolder(section, key);
-    const QUrl startUrl = QUrl::fromLocalFile(QString::fromStdString(start.string()));
+    const QUrl startUrl = QUrl::fromLocalFile(PathText::Shown(start));
     const QUrl picked =
         QFileDialog::getExistingDirectoryUrl(owner, title, startUrl, QFileDialog::ShowDirsOnly);
     if (picked.isEmpty())

@@ -141,6 +141,7 @@ void CFilerContainerDlg::OpenSource(const fs::path& given, int kind) {
         BuildTreeCatalogue(path, Recordings, counters_, walk);
         SortCatalogue(Recordings);
         SelectTopLevelItem();
+        unreadable_.Check(this, path, 0);
         break;
     }
     case SourceFile: {
@@ -177,6 +178,7 @@ void CFilerContainerDlg::OpenCard(const fs::path& path) {
         GiveCardRootAnItem();
     SelectTopLevelItem();
     ReadFirmwareVersion();
+    unreadable_.Check(this, cardRoot_, cardMode_ ? kMaxWalkDepth : 0);
 }
 
 void CFilerContainerDlg::GiveCardRootAnItem() {

@@ -5,6 +5,7 @@
 // the source's path, so that the main window learns when the card is pulled out.
 #include "engine/EngineApi.h"
 #include "engine/RecordingCatalogue.h"
+#include "sources/UnreadableNotice.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -121,6 +122,7 @@ class CFilerContainerDlg : public QWidget {
     // The card's root (its DCIM folder, or the drive without one) and whether it has DCIM.
     std::filesystem::path cardRoot_;
     bool cardMode_ = false;
+    UnreadableNotice unreadable_;
     QLineEdit* pathDisplay_ = nullptr;
     CFolderTreeCtrl* tree_ = nullptr;
     CFileListCtrl* list_ = nullptr;

@@ -4,6 +4,7 @@
 #include "shell/SharedFonts.h"
 #include "shell/UiQText.h"
 #include "settings/FolderBrowser.h"
+#include "shell/PathText.h"
 #include "settings/SettingsStore.h"
 #include "skin/CSkinCheckButton.h"
 #include "skin/SkinPictures.h"
@@ -93,6 +94,21 @@ void CSourceOpenDlg::CreateControls() {
     connect(ok_, &QPushButton::clicked, this, &CSourceOpenDlg::OnOk);
 }
 
+namespace {
+
+// The path an edit's text names. While it still shows the path it was given, that path's own
+// bytes, which a name that is not UTF-8 cannot be read back from; text the user typed is
+// taken as it is written, a replacement character in it matched to the file it reads as.
+std::string EditedPath(const QString& text, const std::string& held) {
+    if (text == PathText::Shown(held))
+        return held;
+    if (!text.contains(QChar::ReplacementCharacter))
+        return text.toStdString();
+    return PathText::FromChosen(text).value_or(std::filesystem::path()).string();
+}
+
+} // namespace
+
 void CSourceOpenDlg::ReadSettings() {
     folder_ = ReadPathSetting("SOURCE", "FOLDER");
     file_ = ReadPathSetting("SOURCE", "FILE");
@@ -149,7 +165,9 @@ void CSourceOpenDlg::BrowseFile() {
         this, QString(), start, QStringLiteral("Movie Files (*.mov *.mp4);;All Files (*)"));
     if (chosen.isEmpty())
         return;
-    file_ = chosen.toStdString();
+    file_ = PathText::FromChosen(chosen).value_or(std::filesystem::path()).string();
+    if (file_.empty())
+        return;
     fileEdit_->setText(chosen);
     SelectKind(IdFile);
 }
@@ -157,8 +175,8 @@ void CSourceOpenDlg::BrowseFile() {
 void CSourceOpenDlg::OnOk() {
     if (drives_->currentIndex() >= 0)
         drive_ = drives_->currentText().toStdString();
-    folder_ = folderEdit_->text().toStdString();
-    file_ = fileEdit_->text().toStdString();
+    folder_ = EditedPath(folderEdit_->text(), folder_);
+    file_ = EditedPath(fileEdit_->text(), file_);
     if (kind_ >= SourceSdCard && kind_ <= SourceFile) {
         const char* key = kSelectValues[kind_ - 1];
         WriteSetting("SOURCE", "SELECT", key);

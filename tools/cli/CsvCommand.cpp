@@ -16,6 +16,12 @@ int Failure(const std::string& text) {
     return 1;
 }
 
+// One line per recording or folder that is left out because it cannot be read.
+void ReportUnreadable(const std::vector<std::string>& unreadable) {
+    for (const std::string& line : unreadable)
+        std::fprintf(stderr, "kestrel-cli csv: %s\n", line.c_str());
+}
+
 } // namespace
 
 int RunCsv(const Args& args) {
@@ -31,8 +37,11 @@ int RunCsv(const Args& args) {
         return Failure("usage: csv PATH -o FOLDER [--flat] [--force]");
 
     Catalogue entries;
-    if (!CatalogueOfPath(path, flat, entries, error))
+    std::vector<std::string> unreadable;
+    if (!CatalogueOfPath(path, flat, entries, error, &unreadable)) {
+        ReportUnreadable(unreadable);
         return Failure(error);
+    }
     EngineSession engine;
     if (!engine.Ok())
         return Failure("the engine cannot start");
@@ -40,7 +49,9 @@ int RunCsv(const Args& args) {
     if (!result.Ok())
         return Failure(result.Error);
     std::printf("%s\n", result.File.c_str());
-    return 0;
+    // The list is written without what could not be read; the exit says it is incomplete.
+    ReportUnreadable(unreadable);
+    return unreadable.empty() ? 0 : 1;
 }
 
 } // namespace kestrel::cli

@@ -4,6 +4,8 @@
 #include "JsonWriter.h"
 
 #include "engine/RecordingCatalogue.h"
+#include "engine/UnreadableFiles.h"
+#include "engine/Utf8Text.h"
 
 #include <cerrno>
 #include <charconv>
@@ -172,14 +174,27 @@ bool ListFlat(const fs::path& root, Listing& listing) {
     return BuildFlatCatalogue(root, listing.Entries, counters, nullptr, 0);
 }
 
+std::string Hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+        out += kDigits[static_cast<unsigned char>(c) >> 4];
+        out += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    return out;
+}
+
 void WriteJson(const Listing& listing, std::string& out) {
     JsonWriter json;
     json.Text().reserve(listing.Entries.size() * 320 + 64);
     json.BeginObject().Key("entries").BeginArray();
     for (const RecordingEntry& e : listing.Entries) {
-        json.BeginObject()
-            .Field("FullPath", e.FullPath)
-            .Field("FileName", e.FileName)
+        json.BeginObject().Field("FullPath", e.FullPath);
+        // JSON text holds only UTF-8: a path that is not keeps its bytes in hexadecimal, so
+        // that two names that read alike stay two files.
+        if (ValidUtf8(e.FullPath) != e.FullPath)
+            json.Field("FullPathBytes", Hex(e.FullPath));
+        json.Field("FileName", e.FileName)
             .Field("ListIndex", e.ListIndex)
             .Field("Serial", e.Serial)
             .Field("EntryType", e.EntryType)
@@ -279,6 +294,7 @@ int RunList(const Args& args) {
     if (::stat(options.Path.c_str(), &st) != 0) return Fail(SystemError(options.Path, errno));
 
     Listing listing;
+    std::vector<std::string> unreadable;
     if (S_ISDIR(st.st_mode)) {
         DirListing probe;
         if (!ListFolder(options.Path, probe)) return Fail(SystemError(options.Path, errno));
@@ -286,6 +302,8 @@ int RunList(const Args& args) {
                         : options.Tree ? ListCardTree(options.Path, listing)
                                        : ListFolderTree(options.Path, listing);
         if (!ok) return Fail("cannot walk '" + options.Path.string() + "'");
+        unreadable =
+            UnreadableFiles::Below(options.Path, options.Flat || options.Tree ? kMaxWalkDepth : 0);
     } else {
         // A single movie file: listed when it is one of the recorder's.
         const int fd = ::open(options.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -304,7 +322,10 @@ int RunList(const Args& args) {
         WriteText(listing, out);
     }
     if (!WriteOut(out)) return Fail(std::string("cannot write the listing: ") + std::strerror(errno));
-    return 0;
+    // What the walk could not read is named; the listing is then incomplete.
+    for (const std::string& line : unreadable)
+        Fail(line);
+    return unreadable.empty() ? 0 : 1;
 }
 
 } // namespace kestrel::cli

@@ -5,11 +5,15 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kestrel::cli {
 
-// False, with the reason in `error`, when the path cannot be read.
+// False, with the reason in `error`, when the path cannot be read or is a folder without
+// recordings (of its own, or in its tree when flat). Recordings and folders within reach
+// that cannot be read are left out of the catalogue and, when `unreadable` is given, named
+// there one sentence each.
 bool CatalogueOfPath(const std::filesystem::path& path, bool flat, Catalogue& out,
-                     std::string& error);
+                     std::string& error, std::vector<std::string>* unreadable = nullptr);
 
 } // namespace kestrel::cli

@@ -17,6 +17,12 @@ int Failure(const std::string& text) {
     return 1;
 }
 
+// One line per recording or folder that is left out because it cannot be read.
+void ReportUnreadable(const std::vector<std::string>& unreadable) {
+    for (const std::string& line : unreadable)
+        std::fprintf(stderr, "kestrel-cli track: %s\n", line.c_str());
+}
+
 } // namespace
 
 int RunTrack(const Args& args) {
@@ -37,8 +43,11 @@ int RunTrack(const Args& args) {
         return Failure("unknown format " + formatName);
 
     Catalogue entries;
-    if (!CatalogueOfPath(path, flat, entries, error))
+    std::vector<std::string> unreadable;
+    if (!CatalogueOfPath(path, flat, entries, error, &unreadable)) {
+        ReportUnreadable(unreadable);
         return Failure(error);
+    }
     EngineSession engine;
     if (!engine.Ok())
         return Failure("the engine cannot start");
@@ -48,11 +57,13 @@ int RunTrack(const Args& args) {
     if (!result.Ok)
         return Failure(result.Error);
     std::printf("%s: %zu points in %zu segments\n", output.c_str(), result.Points, result.Segments);
+    // The track is written without what could not be read; the exit says it is incomplete.
+    ReportUnreadable(unreadable);
     if (result.Skipped > 0)
         std::fprintf(stderr,
                      "kestrel-cli track: %zu recordings could not be read and are left out\n",
                      result.Skipped);
-    return 0;
+    return unreadable.empty() && result.Skipped == 0 ? 0 : 1;
 }
 
 } // namespace kestrel::cli

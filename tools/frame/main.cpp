@@ -5,6 +5,7 @@
 // libraries; the other commands start without loading them.
 #include "engine/EngineContext.h"
 #include "engine/JpegFile.h"
+#include "engine/OutputFile.h"
 #include "engine/PlaybackPipeline.h"
 #include "engine/RecordingCatalogue.h"
 #include "engine/SystemMessageBox.h"
@@ -122,6 +123,9 @@ int RunFrame(const Args& args) {
 
     if (const std::string problem = RecorderFileProblem(file); !problem.empty())
         return Failure(problem);
+    // The picture never takes the place of the movie it comes from.
+    if (OutputFile::IsSameFile(output, file))
+        return Failure(output + " is one of the inputs: it is not written over");
     EngineBoxes boxes;
     FramePlayer player;
     if (!player.Ok())
@@ -146,7 +150,8 @@ int RunFrame(const Args& args) {
     if (!CaptureCurrentPicture(ctx, picture))
         return Failure(file + ": no picture can be decoded at frame " + frameText);
     errno = 0;
-    if (!WriteJpegFile(output, picture.Pixels.data(), picture.Width, picture.Height)) {
+    if (!WriteJpegFile(output, picture.Pixels.data(), picture.Width, picture.Height, kJpegQuality,
+                       {file})) {
         return Failure("cannot write " + output +
                        (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
     }

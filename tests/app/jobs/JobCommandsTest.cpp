@@ -393,7 +393,8 @@ TEST_F(JobCommands, DeleteStopsAtTheFileThatCannotGoAndKeepsTheOnesBeforeIt) {
     driver_.OnFileSelect =
         MarkAndOk({0, 1}, [&](CFileSelectDlg&) { fs::remove(rows[1].FullPath); });
     ASSERT_TRUE(RunJob(kDeleteButton));
-    EXPECT_EQ(std::vector<Shown>{Shown({"動画ファイルの削除に失敗しました。", "ERROR"})},
+    EXPECT_EQ(std::vector<Shown>{Shown(
+                  {"動画ファイルの削除に失敗しました。\n" + rows[1].FileName, "ERROR"})},
               driver_.Messages);
     EXPECT_TRUE(fs::exists(rows[0].FullPath)) << "the walk stopped before it";
     EXPECT_FALSE(log_->Has(WM_APP_DELETE_DONE));

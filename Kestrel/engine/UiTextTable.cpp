@@ -157,9 +157,8 @@ constexpr const char* kTexts[UiTextTable::kUsedSlots] = {
     /* 148 */ "レーダー波警報",
     /* 149 */ "駐車タイムラプス",
     /* 150 */ "タイムラプス",
-    // 151 and 152 name the web engine the map runs on here and the package that brings it.
-    /* 151 */ "Qt WebEngine ランタイムがインストールされていません。",
-    /* 152 */ "Qt WebEngine ランタイム (QtWebEngineProcess) がインストールされていないと地図が表示されません。\r\nディストリビューションのパッケージ libqt6webenginecore6-bin をインストールしてください。\r\n\r\n\r\n※それまでは地図の代わりにロゴを表示します。\r\n",
+    /* 151 */ "WebView2 ランタイムがインストールされていません。",
+    /* 152 */ "WebView2ランタイムがインストールされていないと正常に地図が表示されません。\r\nWEBサイトからランタイムをダウンロードし、インストールを行なってください。\r\n\r\n\r\n※ダウンロードする際は「エバーグリーン ブートストラップ」版を選択してください。\r\n",
 };
 
 // Row 1: the English face, chosen for an English locale. Slot 113 is the face name of the UI
@@ -317,8 +316,8 @@ constexpr const char* kEnglishTexts[UiTextTable::kUsedSlots] = {
     /* 148 */ "Radar warning",
     /* 149 */ "Parking time-lapse",
     /* 150 */ "Time-lapse",
-    /* 151 */ "The Qt WebEngine runtime is not installed.",
-    /* 152 */ "Without the Qt WebEngine runtime (QtWebEngineProcess) the map cannot be shown.\r\nPlease install your distribution's package libqt6webenginecore6-bin.\r\n\r\n\r\n* Until then the logo is shown instead of the map.\r\n",
+    /* 151 */ "The WebView2 runtime is not installed.",
+    /* 152 */ "Without the WebView2 runtime the map cannot be shown properly.\r\nPlease download the runtime from the web site and install it.\r\n\r\n\r\n* When downloading, choose the \"Evergreen Bootstrapper\".\r\n",
 };
 
 } // namespace

@@ -156,6 +156,7 @@ void CFilerContainerDlg::OpenSource(const fs::path& given, int kind) {
         watcher_->SetWatchedPath({});
         break;
     }
+    emit SourceOpened();
 }
 
 bool CFilerContainerDlg::OpenInitialSource() {

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <algorithm>
 #include <cstdio>
@@ -85,18 +86,18 @@ double DirectBuild(const CEventListBuilder::Source& source, size_t& events) {
 
 double BackgroundBuild(const CEventListBuilder::Source& source, size_t& events, int& reports) {
     CEventListBuilder builder;
-    bool done = false;
+    QEventLoop loop;
     reports = 0;
     QObject::connect(&builder, &CEventListBuilder::Progress, [&](int, int) { ++reports; });
     QObject::connect(&builder, &CEventListBuilder::Finished, [&](const EventListContent& c) {
         events = c.Events.size();
-        done = true;
+        loop.quit();
     });
     QElapsedTimer clock;
     clock.start();
     builder.Start(source, GraphEvents{});
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // The user-interface thread sleeps between the worker's reports, as the window's does.
+    loop.exec();
     return static_cast<double>(clock.nsecsElapsed()) / 1e9;
 }
 

@@ -82,9 +82,12 @@ EventListContent CEventListBuilder::Build(const Source& source, const GraphEvent
         if (control && control->Cancelled)
             break;
         const RecordingEntry& entry = entries[static_cast<size_t>(i)];
-        content.Recordings.push_back({entry.FullPath, entry.FileName});
-        if (!reader.Read(entry, i, content.Events))
+        SourceRecording shown;
+        shown.FullPath = entry.FullPath;
+        shown.FileName = entry.FileName;
+        if (!reader.Read(entry, i, content.Events, shown))
             ++content.Unreadable;
+        content.Recordings.push_back(std::move(shown));
         if (progress)
             progress(i + 1, total);
     }
@@ -92,7 +95,9 @@ EventListContent CEventListBuilder::Build(const Source& source, const GraphEvent
         std::lock_guard lock(control->Guard);
         control->Reader = nullptr;
     }
-    std::stable_sort(content.Events.begin(), content.Events.end(), EarlierEvent);
+    // Recordings are mostly listed in the order they were made: often nothing moves.
+    if (!std::is_sorted(content.Events.begin(), content.Events.end(), EarlierEvent))
+        std::stable_sort(content.Events.begin(), content.Events.end(), EarlierEvent);
     return content;
 }
 

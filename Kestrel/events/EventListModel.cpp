@@ -27,8 +27,20 @@ QString EventListModel::CellText(int row, int column) const {
     switch (column) {
     case Kind:
         return EventKindText(e.Kind);
-    case Time:
-        return e.TimeText;
+    case Time: {
+        // The date and time the readouts show at the event's frame.
+        const size_t r = static_cast<size_t>(e.Recording);
+        if (r >= content_.Recordings.size())
+            return {};
+        const SourceRecording& rec = content_.Recordings[r];
+        Readouts clock;
+        clock.DataValid = 1;
+        clock.StartTime = rec.StartTime;
+        clock.FrameMs = rec.FrameMs;
+        clock.TimeLapse = rec.TimeLapse;
+        clock.Slot = e.Frame;
+        return InfoPainter::DateTimeText(clock);
+    }
     case Speed: {
         Readouts r;
         r.GpsValid = e.GpsValid ? 1 : 0;

@@ -1,19 +1,20 @@
 #pragma once
 // One row of the event list: an event of one recording of the source, with what the list
 // shows of it. Plain values: nothing here points into the engine's lists.
-#include <QString>
+#include "engine/DateTime.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace kestrel {
 
 struct SourceEvent {
-    int Recording = 0; // index into the build's recordings
-    int Frame = 0;     // the slot where the event's run starts: a frame of the movie
-    int Kind = 0;      // EventKind
-    int Entry = 0;     // the classification entry that yielded it
-    QString TimeText;  // the date and time the readouts show at the frame; empty without one
+    int Recording = 0;  // index into the build's recordings
+    int Frame = 0;      // the slot where the event's run starts: a frame of the movie
+    int Kind = 0;       // EventKind
+    int Entry = 0;      // the classification entry that yielded it
+    int64_t TimeMs = 0; // the recording's start plus the frame's time, for the order only
     bool GpsValid = false;
     double SpeedKmh = 0.0;
     double Latitude = 0.0;
@@ -23,8 +24,8 @@ struct SourceEvent {
 
 // The list's order: by time, then by recording and frame.
 inline bool EarlierEvent(const SourceEvent& a, const SourceEvent& b) {
-    if (a.TimeText != b.TimeText)
-        return a.TimeText < b.TimeText;
+    if (a.TimeMs != b.TimeMs)
+        return a.TimeMs < b.TimeMs;
     if (a.Recording != b.Recording)
         return a.Recording < b.Recording;
     return a.Frame < b.Frame;
@@ -34,6 +35,10 @@ inline bool EarlierEvent(const SourceEvent& a, const SourceEvent& b) {
 struct SourceRecording {
     std::string FullPath; // bytes, as the catalogue holds it
     std::string FileName;
+    // The readouts' clock of the recording: its frames count from StartTime.
+    DateTime StartTime;
+    float FrameMs = 0.0f;
+    int TimeLapse = 0;
 };
 
 struct EventListContent {

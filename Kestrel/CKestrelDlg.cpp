@@ -2,6 +2,7 @@
 
 #include "engine/KnownBoxTypes.h"
 #include "engine/RecordingCatalogue.h"
+#include "events/CEventList.h"
 #include "jobs/CCsvExportCommand.h"
 #include "jobs/CDeleteCommand.h"
 #include "jobs/CJobController.h"
@@ -334,6 +335,11 @@ void CKestrelDlg::StartEngine() {
         JobContext{*api_, *engine_, *transport_, *filePanel_, *progress_, *video_, *this, *this},
         JobDialogs::System());
     AddCommandHandler(jobs_.get());
+    eventList_ = std::make_unique<CEventList>(
+        CEventList::Parts{*filePanel_, *transport_, *jobs_, *this}, this);
+    AddCommandHandler(eventList_.get());
+    connect(filePanel_, &CFilerContainerDlg::SourceOpened, eventList_.get(),
+            &CEventList::OnSourceOpened);
     connect(filePanel_, &CFilerContainerDlg::RowSelected, this,
             [this](int row) { transport_->OnRowSelected(row); });
     connect(filePanel_, &CFilerContainerDlg::FolderSelected, this,
@@ -391,6 +397,7 @@ void CKestrelDlg::Shutdown() {
         jobs_->Stop();
     StopAndClearPlayback();
     commandHandlers_.clear();
+    eventList_.reset();
     jobs_.reset();
     eventJumps_.reset();
     gsensor_->SetData(nullptr, nullptr);
@@ -840,6 +847,9 @@ void CKestrelDlg::SendEventPositions() {
 void CKestrelDlg::SendEventPositionsToMap() {
     if (mapBridge_ && transport_)
         mapBridge_->CreateMapTrack(transport_->CurrentIndex());
+    // The marks' switches decide the event list's rows too.
+    if (eventList_)
+        eventList_->OnFlagsChanged();
 }
 
 void CKestrelDlg::LeaveSourceForAnother() {

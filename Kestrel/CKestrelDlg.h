@@ -41,6 +41,7 @@ class CTransportController;
 class PlayerKeys;
 class VideoModeHandler;
 class CEventJumps;
+class CEventList;
 class CLogoDlg;
 class CMovieStatic;
 class CSkinButton;
@@ -133,6 +134,8 @@ class CKestrelDlg : public QWidget, public PlaybackHost, public VideoModeHost, p
     VideoModeHandler& VideoModes() const { return *videoModes_; }
     // The file commands and their jobs; from start-up until shutdown.
     CJobController& Jobs() const { return *jobs_; }
+    // The event list of the source and the track export; from start-up until shutdown.
+    CEventList& EventList() const { return *eventList_; }
 
     CSkinButton* CommandButton(int index) const { return buttons_.at(static_cast<size_t>(index)); }
     CSkinButton* CaptionButton(int which) const { return captions_.at(static_cast<size_t>(which)); }
@@ -328,6 +331,8 @@ class CKestrelDlg : public QWidget, public PlaybackHost, public VideoModeHost, p
     std::unique_ptr<PlayerKeys> keys_;
     // The jobs use the transport: they go first.
     std::unique_ptr<CJobController> jobs_;
+    // The event list uses the jobs and the transport: it goes first.
+    std::unique_ptr<CEventList> eventList_;
     std::unique_ptr<EventMarkerToggles> markerToggles_;
     std::unique_ptr<CInetConnectionAsync> updateCheck_;
 };

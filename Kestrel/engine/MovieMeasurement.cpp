@@ -5,8 +5,15 @@
 namespace kestrel {
 
 MovieMeasurement MeasureMovie(BoxScanner& scanner, const std::filesystem::path& path) {
+    if (!scanner.OpenFile(path))
+        return MovieMeasurement{};
+    MovieMeasurement m = MeasureOpenMovie(scanner);
+    scanner.Release();
+    return m;
+}
+
+MovieMeasurement MeasureOpenMovie(BoxScanner& scanner) {
     MovieMeasurement m;
-    if (!scanner.OpenFile(path)) return m;
     m.Opened = true;
 
     const ScanOutputs none;
@@ -31,7 +38,6 @@ MovieMeasurement MeasureMovie(BoxScanner& scanner, const std::filesystem::path& 
         // inside 64 bits.
         m.TotalFrames = static_cast<int64_t>(frames);
     }
-    scanner.Release();
     return m;
 }
 

@@ -20,6 +20,8 @@ struct MovieMeasurement {
 // Measures the movie with `scanner` (released afterwards; its FramePeriod keeps the
 // measured value). A walk cancelled through the scanner leaves the measurement incomplete.
 MovieMeasurement MeasureMovie(BoxScanner& scanner, const std::filesystem::path& path);
+// Measures the file open in `scanner`, which stays open (to decode its records next).
+MovieMeasurement MeasureOpenMovie(BoxScanner& scanner);
 // The same with a scanner of its own.
 MovieMeasurement MeasureMovie(const std::filesystem::path& path);
 

@@ -284,6 +284,10 @@ RecordingKind ClassifyName(std::string_view name) {
     return kKindOrder[static_cast<size_t>(std::countr_zero(found))].Kind;
 }
 
+bool HasExtendedEvents(RecordingKind kind) {
+    return kind != KindContinuous && kind != KindParking && kind != KindParkingT;
+}
+
 bool IsRecorderName(std::string_view name) {
     if (name.size() < 7) return false;
     for (size_t i = 0; i < 6; ++i) {

@@ -73,6 +73,10 @@ std::string UnreadableFileText(const std::filesystem::path& path, int error);
 
 // The kind from the first kind marker ("_A.MOV" ...) in the name, KindNone without one.
 RecordingKind ClassifyName(std::string_view name);
+// Whether the G, parking and speed-camera records of a recording of `kind` mean anything:
+// not for continuous, parking and parking time-lapse recordings; yes for the others,
+// unclassified names included.
+bool HasExtendedEvents(RecordingKind kind);
 // True for the recorder's own naming: six digits, '_', and a kind marker.
 bool IsRecorderName(std::string_view name);
 // The kind's label; empty for short names and names without a marker.

@@ -4,7 +4,10 @@
 #include "map/CGoogleMapDlg2.h"
 #include "map/CMapConnectionMonitor.h"
 #include "shell/AppEvent.h"
+#include "views/EventKindText.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QWidget>
 
 #include <utility>
@@ -14,6 +17,12 @@ namespace {
 
 // The shortest time between two marker placements sent while paused.
 constexpr int kMarkerPaceMs = 100;
+
+// `text` as a script string literal, quoted and escaped.
+QString ScriptString(const QString& text) {
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
 
 } // namespace
 
@@ -149,9 +158,12 @@ bool CGoogleMapDlgWrap::CreateMapTrack(int recordingIndex) {
             return false;
         if (e.Latitude == 0.0 && e.Longitude == 0.0)
             continue;
-        browser.RunScript(QString::asprintf(
-            "cplist.AddCrashPos(%d,%f,%f,%f,%d,%d,%d,%f,%f,%d,%f,%f)", e.Kind, e.X, e.Y, e.Z, 0,
-            recordingIndex, e.Time, e.Latitude, e.Longitude, e.Valid, e.SpeedKmh, e.Heading));
+        // The last argument, the kind in words, is the icon's tooltip.
+        browser.RunScript(
+            QString::asprintf("cplist.AddCrashPos(%d,%f,%f,%f,%d,%d,%d,%f,%f,%d,%f,%f,", e.Kind,
+                              e.X, e.Y, e.Z, 0, recordingIndex, e.Time, e.Latitude, e.Longitude,
+                              e.Valid, e.SpeedKmh, e.Heading) +
+            ScriptString(EventKindText(e.Kind)) + QLatin1Char(')'));
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "settings/CSettingDlg.h"
 
 #include "shell/AppEvent.h"
+#include "shell/EventListTexts.h"
 #include "shell/SharedFonts.h"
 #include "shell/UiQText.h"
 #include "skin/CSkinCheckButton.h"
@@ -138,6 +139,7 @@ QStringList CSettingDlg::KeyEntries() {
         QStringLiteral("F/Esc %1").arg(fullScreen),
         QStringLiteral("V %1").arg(UiQText(140)),
         QStringLiteral("Ctrl+O %1").arg(UiQText(10)),
+        QStringLiteral("E %1").arg(EventListQText(EventListText::Title)),
     };
     return QStringList(std::begin(entries), std::end(entries));
 }

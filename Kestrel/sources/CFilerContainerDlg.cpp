@@ -160,6 +160,7 @@ void CFilerContainerDlg::OpenSource(const fs::path& given, int kind) {
         watcher_->SetWatchedPath({});
         break;
     }
+    emit SourceOpened();
 }
 
 void CFilerContainerDlg::OpenCard(const fs::path& path) {

@@ -101,6 +101,8 @@ class CFilerContainerDlg : public QWidget {
     void FolderSelected(QTreeWidgetItem* previous, QTreeWidgetItem* current);
     // A kind-filter button was pressed: command 38700 + its index.
     void Command(int id);
+    // OpenSource has ended: every recording of the source may have changed.
+    void SourceOpened();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

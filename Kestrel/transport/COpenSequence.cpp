@@ -134,8 +134,7 @@ void COpenSequence::OnOpenTimer() {
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
         const RecordingKind kind = ClassifyName(entry->FileName);
-        c_.Graph.SetDataState(true, kind != KindContinuous && kind != KindParking &&
-                                        kind != KindParkingT);
+        c_.Graph.SetDataState(true, HasExtendedEvents(kind));
         s.WaitingForMovie = 1;
         s.LastOpenFailed = 0;
     } else {

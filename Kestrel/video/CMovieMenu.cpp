@@ -1,6 +1,8 @@
 #include "video/CMovieMenu.h"
 
 #include "engine/EngineContext.h"
+#include "shell/EventListCommands.h"
+#include "shell/EventListTexts.h"
 #include "shell/SharedFonts.h"
 #include "shell/UiQText.h"
 
@@ -103,6 +105,17 @@ class MovieMenuStyle : public QProxyStyle {
 
 } // namespace
 
+QString CMovieMenu::TextOf(const MovieMenuItem& item) {
+    switch (item.TextSlot) {
+    case TextEventList:
+        return EventListQText(EventListText::Title);
+    case TextTrackExport:
+        return EventListQText(EventListText::TrackExport);
+    default:
+        return UiQText(item.TextSlot);
+    }
+}
+
 std::vector<MovieMenuItem> CMovieMenu::Items(const MovieMenuInputs& in) {
     std::vector<MovieMenuItem> items;
     const bool playing = in.PlayState == kPlayStatePlaying;
@@ -122,6 +135,9 @@ std::vector<MovieMenuItem> CMovieMenu::Items(const MovieMenuInputs& in) {
             items.push_back({});
             items.push_back({IdBrowse, 84, true}); // 参照
         }
+        items.push_back({});
+        items.push_back({IdEventList, TextEventList, true});
+        items.push_back({IdTrackExport, TextTrackExport, true});
     } else {
         // The item names the mode it switches to.
         items.push_back({IdAspect, in.AspectMode == 0 ? 91 : 92, true});
@@ -160,7 +176,7 @@ CMovieMenu::CMovieMenu(bool fullScreen, const std::vector<MovieMenuItem>& items,
             addSeparator();
             continue;
         }
-        QAction* action = addAction(UiQText(item.TextSlot));
+        QAction* action = addAction(TextOf(item));
         action->setData(item.Command);
         action->setEnabled(item.Enabled);
     }

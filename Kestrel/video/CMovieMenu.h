@@ -24,7 +24,7 @@ struct MovieMenuInputs {
 
 struct MovieMenuItem {
     int Command = 0;  // 0: a separator
-    int TextSlot = 0; // UI text of the item
+    int TextSlot = 0; // UI text of the item; negative: a text the table has none for
     bool Enabled = true;
     friend bool operator==(const MovieMenuItem&, const MovieMenuItem&) = default;
 };
@@ -40,6 +40,10 @@ class CMovieMenu : public QMenu {
     static const QColor kSelectedGreyBack; // RGB(195, 195, 255)
     static const QColor kGreyText;         // RGB(127, 127, 127)
 
+    // Items whose texts the UI text table has none for.
+    enum OwnText : int { TextEventList = -1, TextTrackExport = -2 };
+    // The text of `item` in the face's language.
+    static QString TextOf(const MovieMenuItem& item);
     // The items, top to bottom, for the state in `in`.
     static std::vector<MovieMenuItem> Items(const MovieMenuInputs& in);
     // One item: its background, and its text 20 pixels in from the left edge, centred on one

@@ -4,10 +4,16 @@
 #include "shell/SharedFonts.h"
 #include "skin/COffScreenDC.h"
 #include "skin/CResourceImage.h"
+#include "views/EventKindText.h"
 #include "views/ViewPictures.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace kestrel {
 
@@ -82,7 +88,37 @@ double CGSensorDlg::PixelsPerSlot() const {
 bool CGSensorDlg::DrawGraph(QPainter& painter, QSize client) const {
     static const GraphEvents kNoEvents;
     return GraphPainter::Draw(painter, client, state_, events_ ? *events_ : kNoEvents,
-                              events_ ? data_ : nullptr, pictures_);
+                              events_ ? data_ : nullptr, pictures_, &marks_);
+}
+
+std::vector<int> CGSensorDlg::MarkKindsAt(int x) const {
+    // A mark is a line one pixel wide: the pointer need not stand exactly on it.
+    constexpr int kReach = 3;
+    std::vector<int> kinds;
+    for (int distance = 0; distance <= kReach; ++distance) {
+        for (const GraphMark& mark : marks_) {
+            if (std::abs(mark.X - x) == distance &&
+                std::find(kinds.begin(), kinds.end(), mark.Kind) == kinds.end())
+                kinds.push_back(mark.Kind);
+        }
+    }
+    return kinds;
+}
+
+bool CGSensorDlg::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    QStringList names;
+    for (const int kind : MarkKindsAt(help->pos().x()))
+        names << EventKindText(kind);
+    if (names.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), names.join(QLatin1Char('\n')), this);
+    }
+    return true;
 }
 
 void CGSensorDlg::paintEvent(QPaintEvent*) {

@@ -47,8 +47,14 @@ class CGSensorDlg : public QWidget {
 
     // Draws the graph of the present state into `painter`, `client` large.
     bool DrawGraph(QPainter& painter, QSize client) const;
+    // The kinds of the marks drawn last within a few pixels of column `x`, nearest first and
+    // each once: what the tooltip names there.
+    std::vector<int> MarkKindsAt(int x) const;
+    const std::vector<GraphMark>& DrawnMarks() const { return marks_; }
 
   protected:
+    // A tooltip over a mark names its kind.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -63,6 +69,8 @@ class CGSensorDlg : public QWidget {
     GraphEvents* events_ = nullptr;
     int extendedKinds_ = 1;
     const GraphSamples* data_ = nullptr;
+    // The marks of the last drawing, for the tooltips.
+    mutable std::vector<GraphMark> marks_;
 };
 
 } // namespace kestrel

@@ -41,6 +41,12 @@ class GraphEvents {
 
     // Entry `entry`'s classifier on one sample: its EventKind, or -1.
     int Classify(int entry, GSensorSample& sample) const;
+    // False when no entry can classify `sample` whatever the flags: it carries no axis, no
+    // event code, no warning and no camera code. A quick test for walks over long recordings.
+    static bool MayClassify(const GSensorSample& sample) {
+        return sample.Axis != 0 || sample.EventCode != -1 || sample.WarningFlag != 0 ||
+               sample.CameraHigh != 0 || sample.CameraLow != 0;
+    }
     // The entry that yields `kind` (kinds 0 to 13), whose flags decide whether it is shown.
     static int EntryOfKind(int kind);
 

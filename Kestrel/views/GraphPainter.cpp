@@ -31,7 +31,7 @@ class CurvePass {
         : p_(painter), h_(client.height()), state_(state), events_(events), data_(data) {}
 
     void Run(int width);
-    void DrawMarks(const GraphPictures& pictures);
+    void DrawMarks(const GraphPictures& pictures, std::vector<GraphMark>* drawn);
 
   private:
     struct Axis {
@@ -223,12 +223,14 @@ void CurvePass::Run(int width) {
     p_.setPen(previousPen);
 }
 
-void CurvePass::DrawMarks(const GraphPictures& pictures) {
+void CurvePass::DrawMarks(const GraphPictures& pictures, std::vector<GraphMark>* drawn) {
     const QFontMetrics metrics(pictures.LabelFont);
     for (auto& list : marks_) {
         for (const Mark& mark : list) {
             if (mark.X < state_.LeftMargin)
                 continue;
+            if (drawn)
+                drawn->push_back({mark.X, mark.Kind});
             const EventKindStyle& style = StyleOf(mark.Kind);
             p_.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
             p_.setPen(QPen(style.Pen, 0));
@@ -277,7 +279,9 @@ double GraphPainter::PixelsPerSlot(int width, int leftMargin, const GraphSamples
 
 bool GraphPainter::Draw(QPainter& painter, QSize client, const GraphState& state,
                         const GraphEvents& events, const GraphSamples* data,
-                        const GraphPictures& pictures) {
+                        const GraphPictures& pictures, std::vector<GraphMark>* drawn) {
+    if (drawn)
+        drawn->clear();
     const int w = client.width();
     const int h = client.height();
     if (state.TileWidth <= 0 || w <= 0)
@@ -294,7 +298,7 @@ bool GraphPainter::Draw(QPainter& painter, QSize client, const GraphState& state
     if (state.DataLoaded && data) {
         CurvePass pass(painter, client, state, events, *data);
         pass.Run(w);
-        pass.DrawMarks(pictures);
+        pass.DrawMarks(pictures, drawn);
     }
     if (state.TimelineRange > 0) {
         const float scaleX =

@@ -38,6 +38,12 @@ struct GraphPictures {
     void Set(const std::array<const QPixmap*, 4>& scales, const QPixmap* star);
 };
 
+// A mark as drawn: the column of its line and its kind.
+struct GraphMark {
+    int X = 0;
+    int Kind = 0;
+};
+
 class GraphPainter {
   public:
     // Pixels one slot takes across the plot: (width - margin - 1) / slots; 0.0 without slots.
@@ -45,9 +51,10 @@ class GraphPainter {
 
     // Draws the whole graph, `client` large, into `painter`. `data` is nullptr while the
     // recording has none. False when nothing could be drawn (no tile width, empty client).
+    // The marks drawn, left to right within each entry, go to `drawn` when given.
     static bool Draw(QPainter& painter, QSize client, const GraphState& state,
                      const GraphEvents& events, const GraphSamples* data,
-                     const GraphPictures& pictures);
+                     const GraphPictures& pictures, std::vector<GraphMark>* drawn = nullptr);
 };
 
 } // namespace kestrel

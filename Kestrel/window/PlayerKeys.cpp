@@ -1,5 +1,6 @@
 #include "window/PlayerKeys.h"
 
+#include "shell/EventListCommands.h"
 #include "shell/KeyCommands.h"
 
 #include <QShortcut>
@@ -39,6 +40,7 @@ const std::vector<PlayerKeys::Binding>& PlayerKeys::Table() {
         {QKeySequence(Qt::Key_Escape), IdLeaveFullScreen},
         {QKeySequence(Qt::Key_V), IdObdPanel},
         {QKeySequence(Qt::CTRL | Qt::Key_O), IdBrowse, true},
+        {QKeySequence(Qt::Key_E), IdEventList},
     };
     return table;
 }

@@ -394,11 +394,11 @@ class CpList {
   }
 
   AddCrashPos(icolor, levelx, levely, levelz, ifile, igrid, ipos, lat, lng, valid, speed,
-              direction) {
+              direction, title) {
     return serial(() => {
       if (!g_isInitConnect)
         return;
-      const marker = CreateCPMarker(L.latLng(lat, lng), icolor, levelx, levely, levelz);
+      const marker = CreateCPMarker(L.latLng(lat, lng), icolor, levelx, levely, levelz, title);
       if (!marker)
         return;
       marker.on('click', () => {
@@ -427,14 +427,15 @@ class CpList {
 const orbitgrplist = new OrbitGrpList();
 const cplist = new CpList();
 
-function CreateCPMarker(latlng, icolor, levelx, levely, levelz) {
+// `title`, the event's kind in words, is the icon's tooltip.
+function CreateCPMarker(latlng, icolor, levelx, levely, levelz, title) {
   if (!g_isInitConnect || !Number.isInteger(icolor) || !g_iconurl[icolor])
     return null;
   const icon = L.icon({
     iconUrl: g_iconurl[icolor], iconSize: [32, 32], iconAnchor: [16, 32],
     shadowUrl: g_shadow, shadowSize: [49, 32], shadowAnchor: [16, 32],
   });
-  return L.marker(latlng, { icon: icon, keyboard: false }).addTo(g_map);
+  return L.marker(latlng, { icon: icon, keyboard: false, title: title || '' }).addTo(g_map);
 }
 
 function loadMarker(position, icon) {

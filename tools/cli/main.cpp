@@ -19,6 +19,7 @@ const Command kCommands[] = {
     {"join", kestrel::cli::RunJoin, "join -o OUT IN1 IN2 ... [--force]"},
     {"track", kestrel::cli::RunTrack, "track PATH --format gpx|kml|geojson|csv -o OUT [--flat] [--force]"},
     {"frame", kestrel::cli::RunFrame, "frame FILE N -o OUT.jpg"},
+    {"clip", kestrel::cli::RunClip, "clip SOURCE --at \"YYYY-MM-DD HH:MM:SS\" [--before S] [--after S] -o OUT.MOV [--force]"},
 };
 
 int Usage() {

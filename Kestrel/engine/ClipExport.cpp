@@ -222,6 +222,8 @@ std::optional<ClipMoment> FindClipMoment(const std::vector<fs::path>& recordings
 ClipResult ExportClip(const ClipRequest& request, const ClipProgress& progress) {
     if (request.Moment >= request.Recordings.size())
         return Refuse("the moment lies in no recording");
+    if (request.Output.empty())
+        return Refuse("no output given");
     if (request.Before < 0 || request.After < 0)
         return Refuse("the seconds before and after the moment cannot be negative");
     Sources sources;
@@ -231,9 +233,12 @@ ClipResult ExportClip(const ClipRequest& request, const ClipProgress& progress) 
         return Refuse(error);
     uint64_t momentMs = request.MomentMs;
     if (request.MomentFrame) {
-        const ClipTrack& video = sources.front()->Video();
-        const uint32_t frame = std::min(*request.MomentFrame, video.Table.Count());
-        momentMs = video.Table.TimeOf(frame) * 1000 / video.Timescale;
+        // The viewer counts frames of the period it takes from the first picture's duration
+        // in the recorder's 90 kHz clock.
+        const SampleTable& pictures = sources.front()->Video().Table;
+        const uint64_t delta = pictures.Count() > 1 ? pictures.TimeOf(1) - pictures.TimeOf(0) : 0;
+        const uint64_t period = delta > 0 && delta <= 90000 ? 90000 / delta : 0;
+        momentMs = uint64_t{*request.MomentFrame} * period;
     }
     ClipResult result;
     size_t moment = 0;

@@ -25,7 +25,9 @@ struct ClipRequest {
     std::vector<std::filesystem::path> Recordings;
     size_t Moment = 0;                   // the recording that holds the moment
     uint64_t MomentMs = 0;               // where in it, from its start
-    std::optional<uint32_t> MomentFrame; // or the picture it shows (overrides MomentMs)
+    // Or the viewer's frame number there (overrides MomentMs): frames of the period the
+    // viewer takes from the recording's first picture.
+    std::optional<uint32_t> MomentFrame;
     double Before = kClipDefaultSeconds;
     double After = kClipDefaultSeconds;
     // A folder: the clip is named there after its first record. Anything else: the file.

@@ -29,6 +29,7 @@ enum : int {
     IdBrowse = 38009,
     IdSettings = 38011,
     IdVehicle = 38013,
+    IdClip = 38020,
     IdAspect = 38200,
 };
 
@@ -117,6 +118,8 @@ std::vector<MovieMenuItem> CMovieMenu::Items(const MovieMenuInputs& in) {
     if (!in.FullScreen) {
         items.push_back({});
         items.push_back({IdSnapshot, 89, true}); // 静止画
+        // The incident clip around the shown picture.
+        items.push_back({IdClip, kOwnText, in.PlayState != kPlayStateNone});
         items.push_back({IdSettings, 87, true}); // 設定
         if (in.DisplaySize != kSizeLarge) {
             items.push_back({});
@@ -130,6 +133,12 @@ std::vector<MovieMenuItem> CMovieMenu::Items(const MovieMenuInputs& in) {
     items.push_back({});
     items.push_back({IdVehicle, 140, true}); // 車両情報
     return items;
+}
+
+QString CMovieMenu::TextOf(const MovieMenuItem& item) {
+    if (item.TextSlot != kOwnText)
+        return UiQText(item.TextSlot);
+    return LanguageRow == 1 ? QStringLiteral("Export clip") : QStringLiteral("クリップ書き出し");
 }
 
 void CMovieMenu::DrawItem(QPainter& painter, const QRect& item, const QString& text, bool selected,
@@ -160,7 +169,7 @@ CMovieMenu::CMovieMenu(bool fullScreen, const std::vector<MovieMenuItem>& items,
             addSeparator();
             continue;
         }
-        QAction* action = addAction(UiQText(item.TextSlot));
+        QAction* action = addAction(TextOf(item));
         action->setData(item.Command);
         action->setEnabled(item.Enabled);
     }

@@ -24,7 +24,7 @@ struct MovieMenuInputs {
 
 struct MovieMenuItem {
     int Command = 0;  // 0: a separator
-    int TextSlot = 0; // UI text of the item
+    int TextSlot = 0; // UI text of the item; kOwnText: a text of the menu's own
     bool Enabled = true;
     friend bool operator==(const MovieMenuItem&, const MovieMenuItem&) = default;
 };
@@ -42,6 +42,10 @@ class CMovieMenu : public QMenu {
 
     // The items, top to bottom, for the state in `in`.
     static std::vector<MovieMenuItem> Items(const MovieMenuInputs& in);
+    // The item the text table has no text for: the incident clip.
+    static constexpr int kOwnText = -1;
+    // The text an item shows.
+    static QString TextOf(const MovieMenuItem& item);
     // One item: its background, and its text 20 pixels in from the left edge, centred on one
     // line in Font10. `menuBack` and `menuText` are the menu's own colours.
     static void DrawItem(QPainter& painter, const QRect& item, const QString& text, bool selected,

@@ -212,6 +212,19 @@ TEST(ClipExport, KeepsTheSpanRoundedOutToKeyPicturesAcrossRecordings) {
     }
 }
 
+TEST(ClipExport, TakesTheMomentAsTheViewersFrame) {
+    TempFolder dir;
+    const std::vector<fs::path> drive = MakeDrive(dir, 2, 15);
+    // The viewer's frames of a 30-a-second recording are 30 ms long: frame 50 is at 1.5 s.
+    ClipRequest r = RequestAt(drive, 1, 0, 0.5, 0.5, dir.Path());
+    r.MomentFrame = 50;
+    const ClipResult result = ExportClip(r);
+    ASSERT_TRUE(result.Ok) << result.Error;
+    EXPECT_EQ(dir / "240501_120004_G.MOV", result.Movie); // the impact at 1.5 s names it
+    EXPECT_EQ(-500, result.StartMs);
+    EXPECT_EQ(30u, result.Pictures);
+}
+
 TEST(ClipExport, SoundKeptInChunksIsCutInsideThem) {
     TempFolder dir;
     const std::vector<fs::path> drive =

@@ -27,7 +27,7 @@ std::string Line(const std::vector<MovieMenuItem>& items) {
             line += "—";
             continue;
         }
-        const std::string text = UiQText(item.TextSlot).toStdString();
+        const std::string text = CMovieMenu::TextOf(item).toStdString();
         line += item.Enabled ? text : "(" + text + ")";
     }
     return line;
@@ -41,18 +41,18 @@ TEST(MovieMenu, ItemsFollowTheEngineStateTheWindowAndTheSize) {
     } cases[] = {
         {"playing, window, small",
          {2, 1, false, 0, 0},
-         "一時停止 停止 早送り スロー — 静止画 設定 — 参照 — 車両情報"},
+         "一時停止 停止 早送り スロー — 静止画 クリップ書き出し 設定 — 参照 — 車両情報"},
         {"playing at x4",
          {2, 4, false, 0, 0},
-         "一時停止 停止 (早送り) スロー — 静止画 設定 — 参照 — 車両情報"},
+         "一時停止 停止 (早送り) スロー — 静止画 クリップ書き出し 設定 — 参照 — 車両情報"},
         {"playing at x0.5, large",
          {2, -2, false, 2, 0},
-         "一時停止 停止 早送り (スロー) — 静止画 設定 — 車両情報"},
+         "一時停止 停止 早送り (スロー) — 静止画 クリップ書き出し 設定 — 車両情報"},
         {"paused",
          {3, 1, false, 1, 0},
-         "再生 停止 (早送り) (スロー) — 静止画 設定 — 参照 — 車両情報"},
-        {"stopped", {1, 1, false, 0, 0}, "再生 — 静止画 設定 — 参照 — 車両情報"},
-        {"no movie", {0, 0, false, 2, 0}, "再生 — 静止画 設定 — 車両情報"},
+         "再生 停止 (早送り) (スロー) — 静止画 クリップ書き出し 設定 — 参照 — 車両情報"},
+        {"stopped", {1, 1, false, 0, 0}, "再生 — 静止画 クリップ書き出し 設定 — 参照 — 車両情報"},
+        {"no movie", {0, 0, false, 2, 0}, "再生 — 静止画 (クリップ書き出し) 設定 — 車両情報"},
         {"playing, full screen, stretched",
          {2, 2, true, 0, 0},
          "一時停止 停止 早送り スロー フルスクリーン（縦横比を維持） — 車両情報"},

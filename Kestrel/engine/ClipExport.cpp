@@ -97,17 +97,14 @@ char KindLetterAt(const ClipRequest& request, const ClipSource& source, uint64_t
 bool ReadClipRecords(const std::vector<ClipSource*>& sources, const ClipSpan& span,
                      std::vector<uint8_t>& out, std::string& error) {
     out.clear();
-    for (const ClipPart& part : span.Parts) {
-        const ClipSource& source = *sources[part.Source];
-        const uint64_t count = part.EndRecord - part.FirstRecord;
-        const size_t at = out.size();
-        out.resize(at + count * kUdatRecordSize);
-        if (count > 0 && !ReadPayload(*source.Tree().Udat.front(),
-                                      kUdatRecordsOffset + part.FirstRecord * kUdatRecordSize,
-                                      out.data() + at, count * kUdatRecordSize)) {
+    std::vector<uint8_t> part;
+    for (const ClipPart& p : span.Parts) {
+        const ClipSource& source = *sources[p.Source];
+        if (!source.ReadRecords(p.FirstRecord, p.EndRecord - p.FirstRecord, part)) {
             error = source.Path().string() + " cannot be read: its recorder data is cut short";
             return false;
         }
+        out.insert(out.end(), part.begin(), part.end());
     }
     return true;
 }
@@ -204,10 +201,15 @@ std::optional<ClipMoment> FindClipMoment(const std::vector<fs::path>& recordings
         error = loadError;
         return std::nullopt;
     }
-    uint8_t record[kUdatRecordSize];
+    std::vector<uint8_t> records;
+    if (!source.ReadRecords(0, source.RecordCount(), records)) {
+        error = source.Path().string() + " cannot be read: its recorder data is cut short";
+        return std::nullopt;
+    }
     std::optional<ClipMoment> moment;
-    for (uint64_t r = 0; source.ReadRecord(r, record); ++r) {
-        const int64_t at = WallClockSeconds(DecodeGpsPart(record, 0).LocalTime);
+    for (uint64_t r = 0; r < source.RecordCount(); ++r) {
+        const int64_t at =
+            WallClockSeconds(DecodeGpsPart(records.data() + r * kUdatRecordSize, 0).LocalTime);
         if (at == wanted) {
             if (!moment)
                 moment = ClipMoment{*holder, r * 100, 0};

@@ -171,6 +171,16 @@ bool ClipSource::ReadRecord(uint64_t r, uint8_t* out) const {
                        kUdatRecordSize);
 }
 
+bool ClipSource::ReadRecords(uint64_t first, uint64_t count, std::vector<uint8_t>& out) const {
+    out.assign(count * kUdatRecordSize, 0);
+    if (count == 0)
+        return true;
+    if (first > records_ || count > records_ - first || tree_->Udat.empty())
+        return false;
+    return ReadPayload(*tree_->Udat.front(), kUdatRecordsOffset + first * kUdatRecordSize,
+                       out.data(), out.size());
+}
+
 std::string ClipSource::CannotBeFollowedBy(const ClipSource& next) const {
     const std::string why = next.path_.string() + " cannot follow " + path_.string() + ": ";
     if (tracks_.size() != next.tracks_.size() || movieTimescale_ != next.movieTimescale_)

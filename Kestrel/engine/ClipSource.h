@@ -41,6 +41,8 @@ class ClipSource {
     uint64_t RecordCount() const { return records_; }
     // The 124 bytes of record `r`; false when it cannot be read.
     bool ReadRecord(uint64_t r, uint8_t* out) const;
+    // Records [first, first + count) in one read; false when they cannot be read.
+    bool ReadRecords(uint64_t first, uint64_t count, std::vector<uint8_t>& out) const;
     // The local time of its first record; zero without records or time.
     const DateTime& FirstRecordTime() const { return firstTime_; }
     // The stored header the recorder data decodes to (the last of a chain), 28 bytes.

@@ -10,7 +10,9 @@
 namespace kestrel {
 namespace {
 
-constexpr uint64_t kPieceSize = 32ull << 20;
+// Media are copied in pieces of this size; after each the piece starts on its way to the
+// storage while the next one is copied, so that the flush at the end finds little to write.
+constexpr uint64_t kPieceSize = 8ull << 20;
 constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
 // The media box starts with bytes that are not media; the clip keeps the first recording's.
 constexpr uint64_t kMediaLead = 8;
@@ -246,6 +248,7 @@ bool ClipWriter::Copy(size_t source, uint64_t offset, uint64_t length) {
             if (file.Shrunk())
                 return Fail(file.Path().string() + " became shorter while it was being read");
         }
+        out_->StartWriteBack();
         offset += piece;
         length -= piece;
         done_ += piece;

@@ -85,6 +85,7 @@ bool OutputFile::Create(const std::filesystem::path& target, bool overwrite) {
     Abandon();
     error_.clear();
     written_ = 0;
+    writtenBack_ = 0;
     target_ = target;
     overwrite_ = overwrite;
     std::error_code ec;
@@ -171,6 +172,15 @@ OutputFile::CopyResult OutputFile::CopyFrom(int sourceFd, uint64_t offset, uint6
         written_ += static_cast<uint64_t>(n);
     }
     return CopyResult::Done;
+}
+
+void OutputFile::StartWriteBack() {
+    if (fd_ < 0 || !durable_ || written_ <= writtenBack_ + buffer_.size())
+        return;
+    const uint64_t end = written_ - buffer_.size(); // what the file itself holds
+    ::sync_file_range(fd_, static_cast<off64_t>(writtenBack_),
+                      static_cast<off64_t>(end - writtenBack_), SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = end;
 }
 
 bool OutputFile::Commit() {

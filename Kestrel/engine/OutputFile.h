@@ -39,6 +39,9 @@ class OutputFile {
     // cannot do that: the caller then copies through memory.
     enum class CopyResult { Done, Unsupported, Failed };
     CopyResult CopyFrom(int sourceFd, uint64_t offset, uint64_t length);
+    // For a durable file: starts writing the bytes written since the last call to the
+    // storage, without waiting for them, so that Commit has less left to flush.
+    void StartWriteBack();
     // Flushes, closes and gives the file its name. False (and the file removed) on any
     // failure, including one of an earlier write.
     bool Commit();
@@ -64,6 +67,7 @@ class OutputFile {
     std::filesystem::path temporary_;
     std::vector<uint8_t> buffer_;
     uint64_t written_ = 0;
+    uint64_t writtenBack_ = 0; // bytes already sent on their way to the storage
     std::string error_;
 };
 

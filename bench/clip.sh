@@ -60,7 +60,11 @@ run_ffmpeg() {
 }
 
 # The clip once, kept as the bytes the copy copies.
-run_clip
+rm -rf out/* out.cat out.ffmpeg.MOV
+if ! "$cli" clip source --at "$at" --before 15 --after 15 -o out >clip.log 2>&1; then
+    cat clip.log >&2
+    exit 1
+fi
 clip=$(ls out/*.MOV)
 cp "$clip" reference.MOV
 bytes=$(stat -c %s reference.MOV)

@@ -5,6 +5,7 @@
 #include "engine/ClipSpan.h"
 #include "engine/ClipWriter.h"
 #include "engine/OutputFile.h"
+#include "engine/RecordedTimeConverter.h"
 #include "engine/RecordingCatalogue.h"
 #include "engine/RecordingJoiner.h"
 #include "engine/SensorDecoder.h"
@@ -177,9 +178,10 @@ std::optional<ClipMoment> FindClipMoment(const std::vector<fs::path>& recordings
     const int64_t wanted = WallClockSeconds(time);
     // The recording that started last at or before the time holds it, if any does.
     std::optional<size_t> holder;
+    std::unique_ptr<BoxTree> holderTree;
     int64_t holderStart = 0;
     for (size_t i = 0; i < recordings.size(); ++i) {
-        const std::unique_ptr<BoxTree> tree = LoadBoxTree(recordings[i], false);
+        std::unique_ptr<BoxTree> tree = LoadBoxTree(recordings[i], false);
         DateTime first;
         if (!tree || !FirstRecordTime(*tree, first) || first.IsZero())
             continue;
@@ -187,29 +189,31 @@ std::optional<ClipMoment> FindClipMoment(const std::vector<fs::path>& recordings
         if (start <= wanted && (!holder || start >= holderStart)) {
             holder = i;
             holderStart = start;
+            holderTree = std::move(tree);
         }
     }
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.Year, time.Month,
                   time.Day, time.Hour, time.Minute, time.Second);
     error = std::string("no recording holds ") + text;
-    if (!holder)
+    if (!holder || holderTree->Udat.empty())
         return std::nullopt;
-    ClipSource source;
-    std::string loadError;
-    if (!source.Load(recordings[*holder], loadError)) {
-        error = loadError;
+    const BoxNode& udat = *holderTree->Udat.front();
+    const uint64_t count =
+        udat.PayloadSizeOriginal < kUdatRecordsOffset
+            ? 0
+            : std::min(udat.RecordCount,
+                       (udat.PayloadSizeOriginal - kUdatRecordsOffset) / kUdatRecordSize);
+    std::vector<uint8_t> records(count * kUdatRecordSize);
+    if (count > 0 && !ReadPayload(udat, kUdatRecordsOffset, records.data(), records.size())) {
+        error = recordings[*holder].string() + " cannot be read: its recorder data is cut short";
         return std::nullopt;
     }
-    std::vector<uint8_t> records;
-    if (!source.ReadRecords(0, source.RecordCount(), records)) {
-        error = source.Path().string() + " cannot be read: its recorder data is cut short";
-        return std::nullopt;
-    }
+    RecordedTimeConverter times;
     std::optional<ClipMoment> moment;
-    for (uint64_t r = 0; r < source.RecordCount(); ++r) {
-        const int64_t at =
-            WallClockSeconds(DecodeGpsPart(records.data() + r * kUdatRecordSize, 0).LocalTime);
+    for (uint64_t r = 0; r < count; ++r) {
+        const uint8_t* record = records.data() + r * kUdatRecordSize;
+        const int64_t at = WallClockSeconds(times.Convert(record + 31, record + 44));
         if (at == wanted) {
             if (!moment)
                 moment = ClipMoment{*holder, r * 100, 0};

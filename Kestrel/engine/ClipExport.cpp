@@ -15,7 +15,6 @@
 #include <deque>
 #include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace kestrel {
 namespace {
@@ -309,21 +308,21 @@ ClipResult ExportClip(const ClipRequest& request, const ClipProgress& progress) 
             progress(static_cast<int64_t>(done), static_cast<int64_t>(total));
     };
     const std::string document = TrackDocument(records, result.Movie.stem().string());
-    if (!movie.Create(result.Movie, request.Overwrite) ||
-        !writer.Write(movie, report, request.Running, error) ||
-        !track.Create(result.Track, request.Overwrite) || !track.Write(document)) {
+    // The small track goes first and on its way to the storage, so that the clip's flush
+    // takes it along.
+    bool written = track.Create(result.Track, request.Overwrite) && track.Write(document);
+    if (written)
+        track.StartWriteBack();
+    written = written && movie.Create(result.Movie, request.Overwrite) &&
+              writer.Write(movie, report, request.Running, error);
+    if (!written) {
         result.Stopped = IsStopped(request);
         result.Error = movie.Failed() ? movie.Error() : track.Failed() ? track.Error() : error;
         return result; // both temporaries go with their writers
     }
-    if (!movie.Commit()) {
-        result.Error = movie.Error();
-        return result;
-    }
-    if (!track.Commit()) {
-        // The clip and its track come as a pair or not at all.
-        ::unlink(result.Movie.c_str());
-        result.Error = track.Error();
+    // The clip and its track come as a pair or not at all.
+    if (!OutputFile::CommitTogether(movie, track)) {
+        result.Error = movie.Failed() ? movie.Error() : track.Error();
         return result;
     }
     result.Ok = true;

@@ -49,7 +49,9 @@ void CClipExportCommand::ExportClipAt(const std::string& path, uint32_t frame, c
     const JobContext& c = jobs_.Context();
     if (jobs_.JobRunning != 0)
         return;
-    if (c.Engine.PlayState != 0)
+    // The end of the job puts a shown picture back where it was; without one there is none.
+    const bool shown = c.Engine.PlayState != 0;
+    if (shown)
         c.Transport.PauseAndHold();
     jobs_.BeginJob();
 
@@ -99,13 +101,13 @@ void CClipExportCommand::ExportClipAt(const std::string& path, uint32_t frame, c
 
     auto result = std::make_shared<ClipResult>();
     jobs_.RunOnJobThread(
-        [this, request, result] {
+        [this, request, result, shown] {
             *result = ExportClip(
                 request, [this](int64_t done, int64_t total) { jobs_.PostProgress(done, total); });
             if (result->Ok)
                 jobs_.JobCompleted = 1;
             jobs_.JobRunning = 0;
-            jobs_.PostDone(result->Ok);
+            jobs_.PostDone(result->Ok && shown);
         },
         [&c, texts, result] {
             if (result->Ok || result->Stopped)

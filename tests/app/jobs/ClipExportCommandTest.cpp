@@ -176,6 +176,20 @@ TEST_F(ClipExportCommand, MenuWritesTheSpanAroundTheShownPictureAndTheViewerOpen
     EXPECT_FALSE(window_.Transport().Shown().EventPositions().empty());
 }
 
+TEST_F(ClipExportCommand, TheEventListsHookClipsAnyRecordingWithTheEventsLetter) {
+    // Frame 30 of the second recording is 0.9 s in; its key picture is its first.
+    const fs::path second = card_ / "DCIM" / "100_0501" / "240501_235958_A.MOV";
+    AnswerDialog(0, 1);
+    log_->Received.clear();
+    window_.Jobs().Clip().ExportClipAt(second.string(), 30, 'G');
+    ASSERT_TRUE(PumpUntil(
+        [&] { return window_.Jobs().JobRunning == 0 && log_->Has(WM_APP_JOB_DONE); }, 30000));
+    EXPECT_EQ("240501_235958_G.MOV", shownName_);
+    const Decoding decoded = Decode(out_ / "240501_235958_G.MOV");
+    EXPECT_EQ("", decoded.Errors.toStdString());
+    EXPECT_EQ(57, decoded.Pictures); // up to 1.9 s
+}
+
 TEST_F(ClipExportCommand, CancelledDialogWritesNothingAndTheEnglishFaceFits) {
     PauseAt(20);
     AnswerDialog(3, 3, false);

@@ -125,8 +125,7 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 }
 
 // The refusals that come before anything is written.
-std::string CheckOutputs(const ClipRequest& request, const Sources& sources,
-                         const ClipResult& result, uint64_t bytes) {
+std::string CheckOutputs(const Sources& sources, const ClipResult& result, uint64_t bytes) {
     for (const fs::path& output : {result.Movie, result.Track}) {
         for (const auto& source : sources) {
             if (SameFile(source->Path(), output))
@@ -136,7 +135,6 @@ std::string CheckOutputs(const ClipRequest& request, const Sources& sources,
     const fs::path folder = result.Movie.has_parent_path() ? result.Movie.parent_path() : ".";
     if (bytes >= FreeSpaceAt(folder))
         return "not enough free space for " + result.Movie.string();
-    (void)request;
     return {};
 }
 
@@ -224,6 +222,64 @@ std::optional<ClipMoment> FindClipMoment(const std::vector<fs::path>& recordings
     return moment;
 }
 
+namespace {
+
+// Where the moment is in its recording, in milliseconds.
+uint64_t MomentMsOf(const ClipRequest& request, const ClipSource& source) {
+    if (!request.MomentFrame)
+        return request.MomentMs;
+    // The viewer counts frames of the period it takes from the first picture's duration in
+    // the recorder's 90 kHz clock.
+    const SampleTable& pictures = source.Video().Table;
+    const uint64_t delta = pictures.Count() > 1 ? pictures.TimeOf(1) - pictures.TimeOf(0) : 0;
+    const uint64_t period = delta > 0 && delta <= 90000 ? 90000 / delta : 0;
+    return uint64_t{*request.MomentFrame} * period;
+}
+
+void Describe(const Sources& sources, const ClipSpan& span, ClipResult& result) {
+    result.StartMs = span.StartMs;
+    result.EndMs = span.EndMs;
+    result.Records = span.Records();
+    for (const ClipPart& part : span.Parts) {
+        const size_t video = sources[part.Source]->VideoIndex();
+        result.Pictures += part.Samples[video].second - part.Samples[video].first;
+    }
+}
+
+// Writes the clip and its track and gives them their names together.
+void WriteFiles(const ClipRequest& request, ClipWriter& writer, const std::string& document,
+                const ClipProgress& progress, ClipResult& result) {
+    OutputFile movie;
+    OutputFile track;
+    movie.SetDurable(request.Flush);
+    track.SetDurable(request.Flush);
+    const auto report = [&progress](uint64_t done, uint64_t total) {
+        if (progress)
+            progress(static_cast<int64_t>(done), static_cast<int64_t>(total));
+    };
+    std::string error;
+    // The small track goes first and on its way to the storage, so that the clip's flush
+    // takes it along.
+    bool written = track.Create(result.Track, request.Overwrite) && track.Write(document);
+    if (written)
+        track.StartWriteBack();
+    written = written && movie.Create(result.Movie, request.Overwrite) &&
+              writer.Write(movie, report, request.Running, error);
+    if (!written) {
+        result.Stopped = IsStopped(request);
+        result.Error = movie.Failed() ? movie.Error() : track.Failed() ? track.Error() : error;
+        return; // both temporaries go with their writers
+    }
+    // The clip and its track come as a pair or not at all.
+    if (!OutputFile::CommitTogether(movie, track)) {
+        result.Error = movie.Failed() ? movie.Error() : track.Error();
+        return;
+    }
+    result.Ok = true;
+}
+
+} // namespace
+
 ClipResult ExportClip(const ClipRequest& request, const ClipProgress& progress) {
     if (request.Moment >= request.Recordings.size())
         return Refuse("the moment lies in no recording");
@@ -236,15 +292,7 @@ ClipResult ExportClip(const ClipRequest& request, const ClipProgress& progress) 
     std::string error;
     if (!sources.front()->Load(request.Recordings[request.Moment], error))
         return Refuse(error);
-    uint64_t momentMs = request.MomentMs;
-    if (request.MomentFrame) {
-        // The viewer counts frames of the period it takes from the first picture's duration
-        // in the recorder's 90 kHz clock.
-        const SampleTable& pictures = sources.front()->Video().Table;
-        const uint64_t delta = pictures.Count() > 1 ? pictures.TimeOf(1) - pictures.TimeOf(0) : 0;
-        const uint64_t period = delta > 0 && delta <= 90000 ? 90000 / delta : 0;
-        momentMs = uint64_t{*request.MomentFrame} * period;
-    }
+    const uint64_t momentMs = MomentMsOf(request, *sources.front());
     ClipResult result;
     size_t moment = 0;
     TakeNeighbours(request, sources, moment, static_cast<double>(momentMs) / 1000.0, result.Note);
@@ -256,20 +304,14 @@ ClipResult ExportClip(const ClipRequest& request, const ClipProgress& progress) 
         writable.push_back(source.get());
     }
     ClipSpan span;
-    if (!PlanClipSpan(planned, moment, momentMs, request.Before, request.After, span, error))
-        return Refuse(error);
     std::vector<uint8_t> records;
-    if (!ReadClipRecords(writable, span, records, error))
+    if (!PlanClipSpan(planned, moment, momentMs, request.Before, request.After, span, error) ||
+        !ReadClipRecords(writable, span, records, error)) {
         return Refuse(error);
+    }
     if (records.empty())
         return Refuse(sources[moment]->Path().string() + " holds no recorder records there");
-    result.StartMs = span.StartMs;
-    result.EndMs = span.EndMs;
-    result.Records = span.Records();
-    for (const ClipPart& part : span.Parts) {
-        const size_t video = sources[part.Source]->VideoIndex();
-        result.Pictures += part.Samples[video].second - part.Samples[video].first;
-    }
+    Describe(sources, span, result);
 
     const std::string name = ClipFileName(DecodeGpsPart(records.data(), 0).LocalTime,
                                           KindLetterAt(request, *sources[moment], momentMs));
@@ -282,50 +324,21 @@ ClipResult ExportClip(const ClipRequest& request, const ClipProgress& progress) 
         result.Error = error;
         return result;
     }
-    if (std::string refusal = CheckOutputs(request, sources, result, writer.Size());
-        !refusal.empty()) {
-        result.Error = refusal;
+    result.Error = CheckOutputs(sources, result, writer.Size());
+    const bool exists = Exists(result.Movie) || Exists(result.Track);
+    if (!result.Error.empty() || request.PlanOnly) {
+        result.Exists = exists;
+        result.Ok = result.Error.empty();
         return result;
     }
-    if (request.PlanOnly) {
-        result.Exists = Exists(result.Movie) || Exists(result.Track);
-        result.Ok = true;
-        return result;
-    }
-    if (!request.Overwrite && (Exists(result.Movie) || Exists(result.Track))) {
+    if (exists && !request.Overwrite) {
         result.Exists = true;
         result.Error = "the output " +
                        (Exists(result.Movie) ? result.Movie : result.Track).string() + " exists";
         return result;
     }
-
-    OutputFile movie;
-    OutputFile track;
-    movie.SetDurable(request.Flush);
-    track.SetDurable(request.Flush);
-    const auto report = [&progress](uint64_t done, uint64_t total) {
-        if (progress)
-            progress(static_cast<int64_t>(done), static_cast<int64_t>(total));
-    };
-    const std::string document = TrackDocument(records, result.Movie.stem().string());
-    // The small track goes first and on its way to the storage, so that the clip's flush
-    // takes it along.
-    bool written = track.Create(result.Track, request.Overwrite) && track.Write(document);
-    if (written)
-        track.StartWriteBack();
-    written = written && movie.Create(result.Movie, request.Overwrite) &&
-              writer.Write(movie, report, request.Running, error);
-    if (!written) {
-        result.Stopped = IsStopped(request);
-        result.Error = movie.Failed() ? movie.Error() : track.Failed() ? track.Error() : error;
-        return result; // both temporaries go with their writers
-    }
-    // The clip and its track come as a pair or not at all.
-    if (!OutputFile::CommitTogether(movie, track)) {
-        result.Error = movie.Failed() ? movie.Error() : track.Error();
-        return result;
-    }
-    result.Ok = true;
+    WriteFiles(request, writer, TrackDocument(records, result.Movie.stem().string()), progress,
+               result);
     return result;
 }
 

@@ -123,6 +123,7 @@ bool OutputFile::Create(const std::filesystem::path& target, bool overwrite) {
     Abandon();
     error_.clear();
     written_ = 0;
+    writtenBack_ = 0;
     target_ = target;
     overwrite_ = overwrite;
     if (!TargetIsNoInput())
@@ -213,46 +214,96 @@ OutputFile::CopyResult OutputFile::CopyFrom(int sourceFd, uint64_t offset, uint6
     return CopyResult::Done;
 }
 
-bool OutputFile::Commit() {
-    if (fd_ < 0)
-        return Fail("nothing was written to", 0);
+void OutputFile::StartWriteBack() {
+    // A failed write is reported by Commit.
+    if (fd_ < 0 || !durable_ || Failed() || !Flush() || written_ <= writtenBack_)
+        return;
+    ::sync_file_range(fd_, static_cast<off64_t>(writtenBack_),
+                      static_cast<off64_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = written_;
+}
+
+std::filesystem::path OutputFile::Folder() const {
+    return target_.parent_path().empty() ? std::filesystem::path(".") : target_.parent_path();
+}
+
+bool OutputFile::CloseForName(bool syncFolder) {
     bool ok = !Failed() && Flush();
     // The temporary file was made private; the finished file gets the usual permissions.
     if (ok && ::fchmod(fd_, 0666 & ~CurrentUmask()) != 0)
         ok = Fail("cannot set up", errno);
-    const std::filesystem::path folder =
-        target_.parent_path().empty() ? std::filesystem::path(".") : target_.parent_path();
     // The contents and the temporary entry reach the storage before the name is given, so
     // that after a power loss either the old state or the whole file is there.
-    if (ok && durable_ && (::fsync(fd_) != 0 || !SyncFolder(folder)))
+    if (ok && durable_ && (::fsync(fd_) != 0 || (syncFolder && !SyncFolder(Folder()))))
         ok = Fail("cannot flush", errno);
     if (::close(fd_) != 0 && ok)
         ok = Fail("cannot write", errno);
     fd_ = -1;
+    return ok;
+}
+
+bool OutputFile::GiveName() {
     // An input may have taken the target's name while the file was written.
-    if (ok && !TargetIsNoInput())
-        ok = false;
-    if (ok) {
-        const int flags = overwrite_ ? 0 : RENAME_NOREPLACE;
-        int result = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), flags);
-        if (result != 0 && errno == EINVAL && !overwrite_) {
-            // A file system without the no-replace rename: a new link fails just the same
-            // when the name is taken.
-            result = ::link(temporary_.c_str(), target_.c_str());
-            if (result == 0)
-                ::unlink(temporary_.c_str());
-        }
-        if (result != 0)
-            ok = Fail(errno == EEXIST ? "will not overwrite" : "cannot create", errno);
-        // The new name itself is on the storage only once the folder is flushed again.
-        if (ok && durable_ && !SyncFolder(folder))
-            ok = Fail("cannot flush", errno);
+    if (!TargetIsNoInput())
+        return false;
+    const int flags = overwrite_ ? 0 : RENAME_NOREPLACE;
+    int result = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), flags);
+    if (result != 0 && errno == EINVAL && !overwrite_) {
+        // A file system without the no-replace rename: a new link fails just the same
+        // when the name is taken.
+        result = ::link(temporary_.c_str(), target_.c_str());
+        if (result == 0)
+            ::unlink(temporary_.c_str());
     }
+    if (result != 0)
+        return Fail(errno == EEXIST ? "will not overwrite" : "cannot create", errno);
+    return true;
+}
+
+void OutputFile::EndCommit(bool ok) {
     if (!ok) {
         ::unlink(temporary_.c_str());
     }
     temporary_.clear();
     buffer_.clear();
+}
+
+bool OutputFile::Commit() {
+    if (fd_ < 0)
+        return Fail("nothing was written to", 0);
+    bool ok = CloseForName(true) && GiveName();
+    // The new name itself is on the storage only once the folder is flushed again.
+    if (ok && durable_ && !SyncFolder(Folder()))
+        ok = Fail("cannot flush", errno);
+    EndCommit(ok);
+    return ok;
+}
+
+bool OutputFile::CommitTogether(OutputFile& first, OutputFile& second) {
+    if (first.Folder() != second.Folder())
+        return first.Commit() && (second.Commit() || (::unlink(first.target_.c_str()), false));
+    if (first.fd_ < 0 || second.fd_ < 0) {
+        first.Fail("nothing was written to", 0);
+        second.Fail("nothing was written to", 0);
+        first.Abandon();
+        second.Abandon();
+        return false;
+    }
+    // Both contents on the storage, then both names, then the folder once: the names come
+    // after the contents as in Commit, with two flushes of the folder fewer.
+    const bool closed = first.CloseForName(false) & second.CloseForName(false);
+    const bool firstNamed = closed && first.GiveName();
+    const bool secondNamed = firstNamed && second.GiveName();
+    bool ok = secondNamed;
+    if (ok && (first.durable_ || second.durable_) && !SyncFolder(first.Folder()))
+        ok = first.Fail("cannot flush", errno);
+    // One without the other is not kept.
+    if (!ok && firstNamed)
+        ::unlink(first.target_.c_str());
+    if (!ok && secondNamed)
+        ::unlink(second.target_.c_str());
+    first.EndCommit(ok);
+    second.EndCommit(ok);
     return ok;
 }
 

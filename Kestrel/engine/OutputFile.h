@@ -47,9 +47,17 @@ class OutputFile {
     // cannot do that: the caller then copies through memory.
     enum class CopyResult { Done, Unsupported, Failed };
     CopyResult CopyFrom(int sourceFd, uint64_t offset, uint64_t length);
+    // For a durable file: starts writing the bytes written since the last call to the
+    // storage, without waiting for them, so that Commit has less left to flush (and a small
+    // file's blocks join the storage's next commit).
+    void StartWriteBack();
     // Flushes, closes and gives the file its name. False (and the file removed) on any
     // failure, including one of an earlier write.
     bool Commit();
+    // Commits two files of one folder as a pair: both contents reach the storage, then both
+    // take their names and the folder is flushed once. False when either fails; neither is
+    // then left under its name (a replaced file is gone).
+    static bool CommitTogether(OutputFile& first, OutputFile& second);
     // Removes the temporary file; the target is left as it was.
     void Abandon();
 
@@ -60,6 +68,12 @@ class OutputFile {
 
   private:
     bool Flush();
+    std::filesystem::path Folder() const;
+    // Commit's steps: the contents flushed and the file closed, the name given, the
+    // temporary removed on failure.
+    bool CloseForName(bool syncFolder);
+    bool GiveName();
+    void EndCommit(bool ok);
     bool WriteAll(const uint8_t* data, size_t length);
     bool Fail(const std::string& what, int err);
     // False, with the error set, when the target is one of the inputs.
@@ -75,6 +89,7 @@ class OutputFile {
     std::vector<uint8_t> buffer_;
     std::vector<std::pair<uint64_t, uint64_t>> inputs_; // device and inode of each input
     uint64_t written_ = 0;
+    uint64_t writtenBack_ = 0; // bytes already sent on their way to the storage
     std::string error_;
 };
 

@@ -1,5 +1,6 @@
 #include "jobs/CJobController.h"
 
+#include "jobs/CClipExportCommand.h"
 #include "jobs/CCsvExportCommand.h"
 #include "jobs/CDeleteCommand.h"
 #include "jobs/CJoinCommand.h"
@@ -21,7 +22,8 @@ CJobController::CJobController(const JobContext& context, JobDialogs dialogs)
       csv_(std::make_unique<CCsvExportCommand>(*this)),
       snapshot_(std::make_unique<CSnapshotCommand>(*this)),
       join_(std::make_unique<CJoinCommand>(*this)),
-      delete_(std::make_unique<CDeleteCommand>(*this)) {}
+      delete_(std::make_unique<CDeleteCommand>(*this)),
+      clip_(std::make_unique<CClipExportCommand>(*this)) {}
 
 CJobController::~CJobController() {
     Stop();
@@ -46,6 +48,9 @@ bool CJobController::OnCommand(int id) {
         return true;
     case IdDelete:
         delete_->Run();
+        return true;
+    case IdClip:
+        clip_->Run();
         return true;
     default:
         return false;

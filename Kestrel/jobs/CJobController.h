@@ -21,6 +21,7 @@ class QWidget;
 
 namespace kestrel {
 
+class CClipExportCommand;
 class CCsvExportCommand;
 class CDeleteCommand;
 class CFilerContainerDlg;
@@ -44,7 +45,13 @@ struct JobContext {
 
 class CJobController : public CommandHandler {
   public:
-    enum Command : int { IdSnapshot = 38006, IdJoin = 38007, IdDelete = 38010, IdCsv = 38012 };
+    enum Command : int {
+        IdSnapshot = 38006,
+        IdJoin = 38007,
+        IdDelete = 38010,
+        IdCsv = 38012,
+        IdClip = 38020, // the video's context menu: the clip around the shown picture
+    };
 
     CJobController(const JobContext& context, JobDialogs dialogs);
     ~CJobController() override;
@@ -58,8 +65,9 @@ class CJobController : public CommandHandler {
     CSnapshotCommand& Snapshot() { return *snapshot_; }
     CJoinCommand& Join() { return *join_; }
     CDeleteCommand& Delete() { return *delete_; }
+    CClipExportCommand& Clip() { return *clip_; }
 
-    // The four commands; false for other ids.
+    // The file commands; false for other ids.
     bool OnCommand(int id) override;
     // WM_APP+1302..1304; false for other messages.
     bool OnMessage(int message, intptr_t wParam, intptr_t lParam);
@@ -103,6 +111,7 @@ class CJobController : public CommandHandler {
     std::unique_ptr<CSnapshotCommand> snapshot_;
     std::unique_ptr<CJoinCommand> join_;
     std::unique_ptr<CDeleteCommand> delete_;
+    std::unique_ptr<CClipExportCommand> clip_;
 };
 
 } // namespace kestrel

@@ -31,6 +31,7 @@ enum : int {
     IdBrowse = 38009,
     IdSettings = 38011,
     IdVehicle = 38013,
+    IdClip = 38020,
     IdAspect = 38200,
 };
 
@@ -111,6 +112,9 @@ QString CMovieMenu::TextOf(const MovieMenuItem& item) {
         return EventListQText(EventListText::Title);
     case TextTrackExport:
         return EventListQText(EventListText::TrackExport);
+    case TextClip:
+        return LanguageRow == 1 ? QStringLiteral("Export clip")
+                                : QStringLiteral("クリップ書き出し");
     default:
         return UiQText(item.TextSlot);
     }
@@ -130,6 +134,8 @@ std::vector<MovieMenuItem> CMovieMenu::Items(const MovieMenuInputs& in) {
     if (!in.FullScreen) {
         items.push_back({});
         items.push_back({IdSnapshot, 89, true}); // 静止画
+        // The incident clip around the shown picture.
+        items.push_back({IdClip, TextClip, in.PlayState != kPlayStateNone});
         items.push_back({IdSettings, 87, true}); // 設定
         if (in.DisplaySize != kSizeLarge) {
             items.push_back({});

@@ -41,7 +41,7 @@ class CMovieMenu : public QMenu {
     static const QColor kGreyText;         // RGB(127, 127, 127)
 
     // Items whose texts the UI text table has none for.
-    enum OwnText : int { TextEventList = -1, TextTrackExport = -2 };
+    enum OwnText : int { TextEventList = -1, TextTrackExport = -2, TextClip = -3 };
     // The text of `item` in the face's language.
     static QString TextOf(const MovieMenuItem& item);
     // The items, top to bottom, for the state in `in`.

@@ -15,5 +15,6 @@ int RunCsv(const Args& args);     // CsvCommand.cpp
 int RunJoin(const Args& args);    // JoinCommand.cpp
 int RunTrack(const Args& args);   // TrackCommand.cpp
 int RunFrame(const Args& args);   // FrameCommand.cpp
+int RunClip(const Args& args);    // ClipCommand.cpp
 
 } // namespace kestrel::cli

@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"track", kestrel::cli::RunTrack,
      "track PATH --format gpx|kml|geojson|csv -o OUT [--flat] [--force]"},
     {"frame", kestrel::cli::RunFrame, "frame FILE N -o OUT.jpg"},
+    {"clip", kestrel::cli::RunClip, "clip SOURCE --at \"YYYY-MM-DD HH:MM:SS\" [--before S] [--after S] -o OUT.MOV [--force]"},
 };
 
 // Every option of every command above, one line each.

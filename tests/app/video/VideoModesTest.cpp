@@ -188,7 +188,8 @@ TEST_F(VideoModes, TheContextMenuOffersTheStatesCommandsAndRunsTheOneChosen) {
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     EXPECT_FALSE(menu->FullScreen());
-    ASSERT_EQ(menu->actions().size(), 8) << "stopped: 再生 — 静止画 設定 — 参照 — 車両情報";
+    ASSERT_EQ(menu->actions().size(), 12) << "stopped: 再生 — 静止画 クリップ書き出し 設定 — 参照 — "
+                                             "イベント一覧 走行軌跡の書き出し... — 車両情報";
     EXPECT_EQ(menu->actions().front()->text(), QString::fromUtf8("再生"));
     QTest::mouseClick(menu, Qt::LeftButton, {},
                       menu->actionGeometry(menu->actions().front()).center());

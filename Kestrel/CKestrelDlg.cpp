@@ -3,6 +3,7 @@
 #include "engine/KnownBoxTypes.h"
 #include "engine/RecordingCatalogue.h"
 #include "events/CEventList.h"
+#include "jobs/CClipExportCommand.h"
 #include "jobs/CCsvExportCommand.h"
 #include "jobs/CDeleteCommand.h"
 #include "jobs/CJobController.h"
@@ -340,6 +341,12 @@ void CKestrelDlg::StartEngine() {
     AddCommandHandler(eventList_.get());
     connect(filePanel_, &CFilerContainerDlg::SourceOpened, eventList_.get(),
             &CEventList::OnSourceOpened);
+    // The list's "clip" on an event: the incident export around that event's picture.
+    connect(eventList_.get(), &CEventList::ClipRequested, this,
+            [this](const std::string& path, int frame) {
+                if (jobs_ && !jobs_->JobRunning && frame >= 0)
+                    jobs_->Clip().ExportClipAt(path, static_cast<uint32_t>(frame));
+            });
     connect(filePanel_, &CFilerContainerDlg::RowSelected, this,
             [this](int row) { transport_->OnRowSelected(row); });
     connect(filePanel_, &CFilerContainerDlg::FolderSelected, this,

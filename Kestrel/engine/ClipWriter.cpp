@@ -1,5 +1,7 @@
 #include "engine/ClipWriter.h"
 
+#include "engine/SensorDecoder.h"
+
 #include "platform/MappedView.h"
 
 #include <algorithm>
@@ -51,8 +53,9 @@ bool ClipWriter::Prepare(std::string& error) {
     tree_ = &sources_[span_.Parts.front().Source]->Tree();
     if (!BuildTables(error) || !CheckPieces(error) || !SetDurations(error))
         return false;
-    if (span_.Records() > kUdatMaxRecords) {
-        error = "the clip would hold more than 65535 recorder records (about 1 h 49 min)";
+    if (span_.Records() > kMaxSensorRecords) {
+        error = "the clip would hold more than " + std::to_string(kMaxSensorRecords) +
+                " recorder records";
         return false;
     }
     BoxNode& udat = *tree_->Udat.front();

@@ -38,6 +38,9 @@ const Option kOptions[] = {
     {"--frames", "samples: times as the frames the viewer shows them at"},
     {"--format FORMAT", "track: gpx, kml, geojson or csv"},
     {"--no-flush", "join: do not wait for the joined file to reach the disk"},
+    {"--at TIME", "clip: the moment, YYYY-MM-DD HH:MM:SS in the recorder's local time"},
+    {"--before S", "clip: seconds kept before the moment (default 15)"},
+    {"--after S", "clip: seconds kept after the moment (default 15)"},
     {"-h, --help, help", "show this help and exit"},
     {"--version", "show the version and exit"},
 };

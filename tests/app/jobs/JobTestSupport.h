@@ -6,6 +6,7 @@
 #include "shell/AppEvent.h"
 #include "skin/CMsgDlg.h"
 #include "sources/CFileSelectDlg.h"
+#include "update/CUpdateDialog.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -66,6 +67,14 @@ class ModalDriver : public QObject {
                 Answers.erase(Answers.begin());
             }
             box->done(answer);
+            return;
+        }
+        // The notice of a missing web engine: its text and title, closed with OK.
+        if (auto* notice = qobject_cast<CUpdateDialog*>(modal)) {
+            last_ = notice;
+            Messages.push_back(
+                {notice->LinkText().toStdString(), notice->windowTitle().toStdString()});
+            notice->done(1);
             return;
         }
         if (auto* list = qobject_cast<CFileSelectDlg*>(modal); list && OnFileSelect) {

@@ -382,7 +382,7 @@ TEST_F(UpdateThread, TheWindowStartsItOnceWithOrWithoutTheWebEngine) {
         std::optional<test::ScopedEnv> missing;
         if (!webEngine)
             missing.emplace("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
-        // Without the web engine the window says so once, in a message box.
+        // Without the web engine the window says so once, in its notice.
         test::ModalDriver driver;
         const int before = server.Requests(kViewerPath);
         CKestrelDlg window;
@@ -395,6 +395,7 @@ TEST_F(UpdateThread, TheWindowStartsItOnceWithOrWithoutTheWebEngine) {
         EXPECT_TRUE(window.UpdateCheck().Notice()->LinkText().contains(QStringLiteral("2.0.0.1")));
         test::PumpUntil([] { return false; }, 500);
         EXPECT_EQ(server.Requests(kViewerPath), before + 1) << "web engine " << webEngine;
+        EXPECT_EQ(driver.Messages.size(), webEngine ? 0u : 1u) << "web engine " << webEngine;
         window.Shutdown();
     }
 }

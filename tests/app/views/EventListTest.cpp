@@ -254,9 +254,14 @@ TEST_F(EventList, HoldsWhatTheGraphMarksAndADoubleClickStandsOnTheEventsFrame) {
 
 TEST_F(EventList, MarksNameTheirKindOnHover) {
     Start();
-    window_.GraphView()->repaint();
+    // The graph draws the recording's marks once its data is taken over.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            window_.GraphView()->repaint();
+            return !window_.GraphView()->DrawnMarks().empty();
+        },
+        5000));
     const std::vector<GraphMark>& marks = window_.GraphView()->DrawnMarks();
-    ASSERT_FALSE(marks.empty());
     for (const GraphMark& mark : marks) {
         SCOPED_TRACE(mark.X);
         const std::vector<int> kinds = window_.GraphView()->MarkKindsAt(mark.X + 1);

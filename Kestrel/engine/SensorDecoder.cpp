@@ -351,6 +351,16 @@ size_t RecordsPresent(std::span<const uint8_t> data) {
     return static_cast<size_t>(std::min<uint64_t>(RecordsOfCount(stored, whole), whole));
 }
 
+// Room for `extra` more samples. A list that collects the records of many recordings (the
+// all-files track) grows by doubling: room for exactly this recording's records would move
+// the whole list at every recording, a time that grows with the square of the recordings.
+template <class List>
+static void ReserveMore(List& list, size_t extra) {
+    const size_t needed = list.size() + extra;
+    if (needed > list.capacity())
+        list.reserve(std::max(needed, list.capacity() * 2));
+}
+
 bool DecodeHeader(BoxScanner&, std::span<const uint8_t> data, const ScanOutputs& out) {
     if (!out.Header) return false;
     return DecodeStoredHeader(data, *out.Header);
@@ -359,9 +369,9 @@ bool DecodeHeader(BoxScanner&, std::span<const uint8_t> data, const ScanOutputs&
 bool DecodeRecords(BoxScanner& scanner, std::span<const uint8_t> data, const ScanOutputs& out) {
     if (!out.Gps || !out.GSensor || !out.Obd) return false;
     const size_t count = RecordsPresent(data);
-    out.Gps->reserve(out.Gps->size() + count);
-    out.GSensor->reserve(out.GSensor->size() + count);
-    out.Obd->reserve(out.Obd->size() + count);
+    ReserveMore(*out.Gps, count);
+    ReserveMore(*out.GSensor, count);
+    ReserveMore(*out.Obd, count);
     RecordedTimeConverter times;
     const DivisionTables& divisions = Divisions();
     return ForEachRecord(scanner, data, [&](const uint8_t* record, int32_t index) {
@@ -375,7 +385,7 @@ bool DecodeRecords(BoxScanner& scanner, std::span<const uint8_t> data, const Sca
 
 bool DecodeGpsOnly(BoxScanner& scanner, std::span<const uint8_t> data, const ScanOutputs& out) {
     if (!out.Gps) return false;
-    out.Gps->reserve(out.Gps->size() + RecordsPresent(data));
+    ReserveMore(*out.Gps, RecordsPresent(data));
     RecordedTimeConverter times;
     const DivisionTables& divisions = Divisions();
     return ForEachRecord(scanner, data, [&](const uint8_t* record, int32_t index) {

@@ -34,20 +34,7 @@ bool PlainBox(const BoxNode* node, size_t size) {
     return node && node->Payload && node->Payload->size() >= size && (*node->Payload)[0] == 0;
 }
 
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 } // namespace
-
-int64_t WallClockSeconds(const DateTime& t) {
-    return DaysFromCivil(t.Year, t.Month, t.Day) * 86400 + t.Hour * 3600 + t.Minute * 60 + t.Second;
-}
 
 bool ClipSource::Load(const std::filesystem::path& path, std::string& error) {
     path_ = path;

@@ -66,7 +66,4 @@ class ClipSource {
     std::vector<uint8_t> header_;
 };
 
-// Wall-clock seconds of a local date and time, for differences between times.
-int64_t WallClockSeconds(const DateTime& time);
-
 } // namespace kestrel

@@ -13,25 +13,10 @@
 namespace kestrel {
 namespace {
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-// Wall-clock seconds of a time, for differences between records.
-int64_t WallSeconds(const DateTime& t) {
-    return DaysFromCivil(t.Year, t.Month, t.Day) * 86400 + t.Hour * 3600 + t.Minute * 60 + t.Second;
-}
-
 bool StartsAfterGap(const GpsSample& previous, const GpsSample& next) {
     if (previous.LocalTime.IsZero() || next.LocalTime.IsZero())
         return true;
-    const int64_t step = WallSeconds(next.LocalTime) - WallSeconds(previous.LocalTime);
+    const int64_t step = WallClockSeconds(next.LocalTime) - WallClockSeconds(previous.LocalTime);
     return step < 0 || step > kTrackGapSeconds;
 }
 

@@ -117,18 +117,11 @@ std::string TrackDocument(const std::vector<uint8_t>& records, const std::string
     return FormatTrack(SplitTrack(samples), TrackFormat::Gpx, name);
 }
 
-bool SameFile(const fs::path& a, const fs::path& b) {
-    struct stat x {
-    }, y{};
-    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
-           x.st_ino == y.st_ino;
-}
-
 // The refusals that come before anything is written.
 std::string CheckOutputs(const Sources& sources, const ClipResult& result, uint64_t bytes) {
     for (const fs::path& output : {result.Movie, result.Track}) {
         for (const auto& source : sources) {
-            if (SameFile(source->Path(), output))
+            if (OutputFile::IsSameFile(source->Path(), output))
                 return "the output " + output.string() + " is one of the recordings";
         }
     }

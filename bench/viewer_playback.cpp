@@ -15,7 +15,7 @@
 // The playing runs print the CPU use of every process of the viewer (the web engine's
 // renderer and GPU processes are its children) as a share of one core, and the pictures
 // shown later than their time by more than a picture's duration, as one line that starts
-// with "result".
+// with "result", after a line per widget class that painted: its paints and pixels a second.
 // Usage: viewer_playback MODE [DIR]   (DIR: where to make the recordings; a temporary folder
 //        otherwise)
 #include "../tests/app/map/TileServer.h"
@@ -40,6 +40,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -52,6 +53,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +116,34 @@ bool Loaded(CKestrelDlg& window) {
     const CTransportController& t = window.Transport();
     return window.Engine()->SensorDataLoaded == 1 && t.RecordingOpen() && !t.WaitingForMovie();
 }
+
+// Counts the paint events of every widget class and the pixels they cover, to tell which
+// views repaint while the recording plays.
+class PaintCounter : public QObject {
+  public:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint && object->isWidgetType()) {
+            Count& count = counts_[object->metaObject()->className()];
+            ++count.Events;
+            const QRect r = static_cast<QPaintEvent*>(event)->rect();
+            count.Pixels += static_cast<int64_t>(r.width()) * r.height();
+        }
+        return false;
+    }
+    void Print(double seconds) const {
+        for (const auto& [name, count] : counts_)
+            std::printf("paints %s: %.1f per second, %.0f pixels per second\n", name.c_str(),
+                        static_cast<double>(count.Events) / seconds,
+                        static_cast<double>(count.Pixels) / seconds);
+    }
+
+  private:
+    struct Count {
+        int64_t Events = 0;
+        int64_t Pixels = 0;
+    };
+    std::map<std::string, Count> counts_;
+};
 
 int64_t LatePictures(kestrel::EngineContext& engine) {
     kestrel::playback::CPlayer* player = kestrel::PlayerOf(engine);
@@ -259,6 +289,8 @@ int Playing(const char* mode, const fs::path& folder) {
         window.Transport().SeekTo(0);
     }
     RunFor(kSettleMs);
+    PaintCounter paints;
+    qApp->installEventFilter(&paints);
     const double cpu0 = ProcessTree().Seconds;
     const int64_t late0 = LatePictures(*window.Engine());
     QElapsedTimer wall;
@@ -276,6 +308,8 @@ int Playing(const char* mode, const fs::path& folder) {
                 window.InfoPanel() && window.InfoPanel()->isVisible() ? "shown" : "hidden",
                 window.ObdPanel() && window.ObdPanel()->isVisible() ? "shown" : "hidden",
                 tiles.TileRequests());
+    paints.Print(seconds);
+    qApp->removeEventFilter(&paints);
     PrintResult(mode, cpu.Seconds - cpu0, seconds, frames, LatePictures(*window.Engine()) - late0,
                 cpu.Processes);
     const int code = window.Engine()->PlayState == 2 ? 0 : 1;

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QWebEngineUrlScheme>
 
 #include <unistd.h>
@@ -41,6 +43,12 @@ void WebEngineRuntime::PrepareProcess() {
     if (!HasGpu()) {
         AddChromiumFlag("--disable-gpu");
         AddChromiumFlag("--disable-gpu-compositing");
+        // The engine then draws its pages in software. Handed over as an OpenGL texture, the
+        // page would make Qt compose the whole main window through OpenGL (in software too)
+        // at every repaint of any of its views: with the video's thirty a second that was most
+        // of a core. Qt Quick's software renderer paints the page into the window as a picture
+        // instead, and the main window keeps its plain drawing.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
     // The web engine's views share one OpenGL context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -29,8 +29,11 @@ bool CSkinSliderCtrl::LoadImages(int filled, int empty, int thumb, int pressedTh
 }
 
 void CSkinSliderCtrl::SetValue(int value) {
+    const Layout before = PixelLayout();
     value_ = value;
-    repaint();
+    // Most values of a long recording move nothing by a whole pixel: those draw nothing.
+    if (PixelLayout() != before)
+        update();
 }
 
 float CSkinSliderCtrl::Fraction() const {
@@ -62,6 +65,21 @@ QRect CSkinSliderCtrl::ThumbRect() const {
     return QRect(x, 0, thumb.width(), thumb.height());
 }
 
+CSkinSliderCtrl::Layout CSkinSliderCtrl::PixelLayout() const {
+    // The fraction is taken in single precision, the pixel sizes from it are cut to whole pixels.
+    const double e = Fraction();
+    const int w = width();
+    Layout l;
+    l.FilledWidth = static_cast<int>(w * e);
+    if (!filled_.isNull())
+        l.FilledPart = static_cast<int>(filled_.width() / filled_.devicePixelRatio() * e);
+    l.EmptyWidth = static_cast<int>(w * (1.0 - e)) + 1;
+    if (!empty_.isNull())
+        l.EmptyPart = static_cast<int>(empty_.width() / empty_.devicePixelRatio() * (1.0 - e));
+    l.ThumbX = ThumbRect().x();
+    return l;
+}
+
 void CSkinSliderCtrl::Render() {
     const int w = width();
     const int h = height();
@@ -70,26 +88,21 @@ void CSkinSliderCtrl::Render() {
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(QRect(0, 0, w, h), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    // The fraction is taken in single precision, the pixel sizes from it are cut to whole pixels.
-    const double e = Fraction();
+    const Layout l = PixelLayout();
     if (!filled_.isNull()) {
-        const QSizeF part = filled_.size() / filled_.devicePixelRatio();
-        CResourceImage::DrawPart(p, QRectF(0, 0, static_cast<int>(w * e), part.height()), filled_,
-                                 QRectF(0, 0, static_cast<int>(part.width() * e), part.height()));
+        const qreal partHeight = filled_.height() / filled_.devicePixelRatio();
+        CResourceImage::DrawPart(p, QRectF(0, 0, l.FilledWidth, partHeight), filled_,
+                                 QRectF(0, 0, l.FilledPart, partHeight));
     }
     if (!empty_.isNull()) {
-        const QSizeF part = empty_.size() / empty_.devicePixelRatio();
-        CResourceImage::DrawPart(
-            p,
-            QRectF(static_cast<int>(w * e) + 1, 0, static_cast<int>(w * (1.0 - e)) + 1,
-                   part.height()),
-            empty_, QRectF(0, 0, static_cast<int>(part.width() * (1.0 - e)), part.height()));
+        const qreal partHeight = empty_.height() / empty_.devicePixelRatio();
+        CResourceImage::DrawPart(p, QRectF(l.FilledWidth + 1, 0, l.EmptyWidth, partHeight),
+                                 empty_, QRectF(0, 0, l.EmptyPart, partHeight));
     }
     const QPixmap& thumb = dragging_ ? pressedThumb_ : thumb_;
     if (!thumb.isNull()) {
-        const QRect at = ThumbRect();
         const QSizeF part = thumb.size() / thumb.devicePixelRatio();
-        CResourceImage::DrawPart(p, QRectF(at.x(), 0, part.width() + 2, part.height()), thumb,
+        CResourceImage::DrawPart(p, QRectF(l.ThumbX, 0, part.width() + 2, part.height()), thumb,
                                  QRectF(QPointF(0, 0), part));
     }
 }

@@ -18,7 +18,7 @@ class CSkinSliderCtrl : public QWidget {
 
     // Loads the four pictures: filled part, empty part, thumb, pressed thumb.
     bool LoadImages(int filled, int empty, int thumb, int pressedThumb);
-    // Sets the drawn value and draws the slider again.
+    // Sets the drawn value; the slider is drawn again when that moves a part of it.
     void SetValue(int value);
 
     int Id() const { return id_; }
@@ -46,6 +46,16 @@ class CSkinSliderCtrl : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    // Where the parts stand for the present value and range, in whole pixels.
+    struct Layout {
+        int FilledWidth = 0;
+        int FilledPart = 0;
+        int EmptyWidth = 0;
+        int EmptyPart = 0;
+        int ThumbX = 0;
+        bool operator==(const Layout&) const = default;
+    };
+    Layout PixelLayout() const;
     float Fraction() const;
     void Render();
     bool InsideReach(int x) const { return x > -10 && x < width() + 10; }

@@ -39,7 +39,6 @@ void CFrameFanOut::ShowFrame(int frame) {
         info.Refresh();
     c_.Seek.SetValue(f);
     c_.Graph.SetPlaybackPosition(f, c_.Seek.Max - c_.Seek.Min);
-    c_.Graph.update();
 }
 
 void CFrameFanOut::Tick() {

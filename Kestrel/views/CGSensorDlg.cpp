@@ -9,6 +9,7 @@
 
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -37,14 +38,38 @@ void CGSensorDlg::SetData(GraphEvents* events, const GraphSamples* samples) {
     data_ = samples;
     if (events_)
         events_->ExtendedKinds = extendedKinds_;
+    update();
 }
 
 void CGSensorDlg::SetPlaybackPosition(int slot, int timelineRange) {
+    const GraphState before = state_;
     state_.LeftMargin = kLeftMargin;
     state_.TimelineRange = timelineRange;
     state_.Position = slot;
     state_.TileWidth = kScaleWidth - state_.LeftMargin;
-    repaint();
+    update(ChangedArea(before));
+}
+
+QRegion CGSensorDlg::ChangedArea(const GraphState& before) const {
+    const int w = width();
+    if (before.LeftMargin != state_.LeftMargin || before.TileWidth != state_.TileWidth ||
+        before.TimelineRange != state_.TimelineRange)
+        return rect();
+    if (before.Position == state_.Position)
+        return {};
+    if (GraphPainter::CurvesFollowPosition(w, state_, data_))
+        return rect();
+    // Only the cursor moves: its old column and its new one are drawn again.
+    const int from = GraphPainter::CursorX(w, before);
+    const int to = GraphPainter::CursorX(w, state_);
+    if (from == to)
+        return {};
+    QRegion area;
+    for (const int x : {from, to}) {
+        if (x >= 0)
+            area += QRect(x, 0, 1, height());
+    }
+    return area;
 }
 
 int CGSensorDlg::ScaleForPeak(double peak) {
@@ -71,6 +96,7 @@ void CGSensorDlg::SetDataState(bool loaded, bool extendedKinds) {
     extendedKinds_ = extendedKinds ? 1 : 0;
     if (events_)
         events_->ExtendedKinds = extendedKinds_;
+    update();
 }
 
 void CGSensorDlg::SetEntryVisibility(int entry, bool shown) {
@@ -121,7 +147,7 @@ bool CGSensorDlg::event(QEvent* event) {
     return true;
 }
 
-void CGSensorDlg::paintEvent(QPaintEvent*) {
+void CGSensorDlg::paintEvent(QPaintEvent* event) {
     QPainter window(this);
     if (!surface_ || !surface_->IsValid() || width() <= 0) {
         window.fillRect(rect(), Qt::black);
@@ -130,7 +156,9 @@ void CGSensorDlg::paintEvent(QPaintEvent*) {
     surface_->EnsureSize(size() + QSize(0, 1));
     bool drawn = false;
     {
+        // The picture is drawn again where the window is painted, and nowhere else.
         QPainter off(&surface_->Bitmap());
+        off.setClipRegion(event->region());
         drawn = DrawGraph(off, size());
     }
     if (drawn)

@@ -7,6 +7,7 @@
 #include "views/GraphEvents.h"
 #include "views/GraphPainter.h"
 
+#include <QRegion>
 #include <QWidget>
 
 namespace kestrel {
@@ -27,7 +28,8 @@ class CGSensorDlg : public QWidget {
     // Both belong to the owner of the shown recording.
     void SetData(GraphEvents* events, const GraphSamples* data);
 
-    // The shown slot on a timeline of `timelineRange` slots; redraws at once.
+    // The shown slot on a timeline of `timelineRange` slots. Asks for a redraw of what moves
+    // on the screen: the cursor's columns, or the whole graph when the curves move too.
     void SetPlaybackPosition(int slot, int timelineRange);
     // The scale for a recording's peak G: ±2 G from 1.5, ±1.5 G from 1.0, ±1 G from 0.5,
     // ±0.5 G below.
@@ -60,6 +62,9 @@ class CGSensorDlg : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    // What differs on the screen between the graph of `before` and of the present state.
+    QRegion ChangedArea(const GraphState& before) const;
+
     static constexpr int kLeftMargin = 50;
     static constexpr int kScaleWidth = 800;
 

@@ -277,6 +277,19 @@ double GraphPainter::PixelsPerSlot(int width, int leftMargin, const GraphSamples
     return static_cast<double>(width - leftMargin - 1) / n;
 }
 
+int GraphPainter::CursorX(int width, const GraphState& state) {
+    if (state.TimelineRange <= 0)
+        return -1;
+    const float scaleX =
+        static_cast<float>(width - state.LeftMargin) / static_cast<float>(state.TimelineRange);
+    return static_cast<int>(static_cast<float>(state.Position) * scaleX) + state.LeftMargin;
+}
+
+bool GraphPainter::CurvesFollowPosition(int width, const GraphState& state,
+                                        const GraphSamples* data) {
+    return state.DataLoaded && data && PixelsPerSlot(width, state.LeftMargin, data) < 1.0;
+}
+
 bool GraphPainter::Draw(QPainter& painter, QSize client, const GraphState& state,
                         const GraphEvents& events, const GraphSamples* data,
                         const GraphPictures& pictures, std::vector<GraphMark>* drawn) {
@@ -300,11 +313,7 @@ bool GraphPainter::Draw(QPainter& painter, QSize client, const GraphState& state
         pass.Run(w);
         pass.DrawMarks(pictures, drawn);
     }
-    if (state.TimelineRange > 0) {
-        const float scaleX =
-            static_cast<float>(w - state.LeftMargin) / static_cast<float>(state.TimelineRange);
-        const int x =
-            static_cast<int>(static_cast<float>(state.Position) * scaleX) + state.LeftMargin;
+    if (const int x = CursorX(w, state); x >= 0) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setPen(QPen(Qt::white, 0));
         painter.drawLine(x, 0, x, h);

@@ -49,6 +49,13 @@ class GraphPainter {
     // Pixels one slot takes across the plot: (width - margin - 1) / slots; 0.0 without slots.
     static double PixelsPerSlot(int width, int leftMargin, const GraphSamples* data);
 
+    // The column of the playback cursor on a graph `width` pixels wide; -1 without a timeline.
+    static int CursorX(int width, const GraphState& state);
+    // Whether the curves and marks move with the playback position: when the recording has
+    // more slots than the plot has pixels, the plot shows the part from the position on.
+    static bool CurvesFollowPosition(int width, const GraphState& state,
+                                     const GraphSamples* data);
+
     // Draws the whole graph, `client` large, into `painter`. `data` is nullptr while the
     // recording has none. False when nothing could be drawn (no tile width, empty client).
     // The marks drawn, left to right within each entry, go to `drawn` when given.

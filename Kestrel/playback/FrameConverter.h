@@ -1,9 +1,12 @@
 #pragma once
-// Turns a decoded frame into 32-bit blue, green, red, unused pixels at any size in one pass:
-// the colour conversion and the scaling together, so that a picture shown smaller than the
-// movie costs only the pixels it gets. Keeps its scaler between calls of the same sizes.
-// Not thread-safe: each user owns one.
+// Turns a decoded frame into 32-bit blue, green, red, unused pixels at any size, so that a
+// picture shown smaller than the movie costs only the pixels it gets. A planar YUV frame of
+// another size is scaled in its own format first and then converted at its new size: the
+// library has vector code for both steps, where scaling and converting in one pass runs its
+// plain one, which cost as much as decoding the movie. Keeps its scalers between calls of
+// the same sizes. Not thread-safe: each user owns one.
 #include <cstdint>
+#include <vector>
 
 struct AVFrame;
 struct SwsContext;
@@ -23,16 +26,31 @@ class FrameConverter {
     bool Convert(const AVFrame& frame, int width, int height, uint8_t* pixels, int stride);
 
   private:
-    struct Key {
-        int SourceWidth = 0;
-        int SourceHeight = 0;
-        int SourceFormat = -1;
-        int Width = 0;
-        int Height = 0;
-        friend bool operator==(const Key&, const Key&) = default;
+    // One scaler of the library, made again only when a size or a format changes: its cached
+    // lookup starts over on every call for a full-range source, whose format it rewrites.
+    class Scaler {
+      public:
+        ~Scaler();
+        SwsContext* For(int sourceWidth, int sourceHeight, int sourceFormat, int width,
+                        int height, int format);
+
+      private:
+        SwsContext* sws_ = nullptr;
+        int key_[6] = {0, 0, -1, 0, 0, -1};
     };
-    SwsContext* sws_ = nullptr;
-    Key key_;
+    // The frame at the shown size, still in its own format.
+    struct Scaled {
+        std::vector<uint8_t> Buffer;
+        uint8_t* Planes[4] = {};
+        int Strides[4] = {};
+    };
+    bool ScaleThenConvert(const AVFrame& frame, int width, int height, uint8_t* pixels,
+                          int stride);
+
+    Scaler direct_;
+    Scaler scale_;
+    Scaler convert_;
+    Scaled scaled_;
 };
 
 } // namespace kestrel::playback

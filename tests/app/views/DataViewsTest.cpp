@@ -10,6 +10,7 @@
 #include "engine/PlaybackPipeline.h"
 #include "mkrec/MovieMaker.h"
 #include "skin/CSkinButton.h"
+#include "skin/CSkinSliderCtrl.h"
 #include "transport/CTransportController.h"
 #include "views/CGSensorDlg.h"
 #include "views/CInfoDlg.h"
@@ -20,6 +21,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -222,6 +224,33 @@ TEST_F(DataViews, ReadoutsAndGaugesFollowTheShownFrameWhilePlayingAndAfterSeeks)
     QTest::mouseClick(window_.CommandButton(2), Qt::LeftButton);
     ASSERT_TRUE(PumpUntil([&] { return E().PlayState == kPlayStatePaused; }, 2000));
     EXPECT_TRUE(PumpUntil([&] { return obd.List(0)->isEnabled(); }, 500));
+}
+
+// What the screen shows of `part` of the window, against the window drawn afresh there.
+bool ScreenShowsWhatIsDrawnAfresh(QWidget& window, const QRect& part) {
+    const QImage screen = window.screen()
+                              ->grabWindow(window.winId(), part.x(), part.y(), part.width(),
+                                           part.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = window.grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+    return screen == fresh;
+}
+
+TEST_F(DataViews, TheGraphAndTheSliderOnTheScreenAreWholeAfterEveryMove) {
+    // The graph's cursor and the slider's thumb are drawn again only where they move; the
+    // screen must show no cursor or thumb left behind, forwards, backwards, by one frame.
+    QWidget& graph = *window_.GraphView();
+    QWidget& slider = *window_.SeekSlider();
+    for (const int slot : {40, 41, 300, 12, 13, 0, 200}) {
+        SCOPED_TRACE(testing::Message() << "slot " << slot);
+        T().SeekTo(slot);
+        ASSERT_TRUE(PumpUntil([&] { return window_.InfoView()->Slot == slot; }, 3000));
+        EXPECT_TRUE(PumpUntil(
+            [&] { return ScreenShowsWhatIsDrawnAfresh(window_, graph.geometry()); }, 2000));
+        EXPECT_TRUE(PumpUntil(
+            [&] { return ScreenShowsWhatIsDrawnAfresh(window_, slider.geometry()); }, 2000));
+    }
 }
 
 TEST(DataViewsGauges, GoBackToRestWhenTheNextRecordingHasNoVehicleValues) {

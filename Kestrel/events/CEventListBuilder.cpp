@@ -2,6 +2,7 @@
 
 #include "engine/RecordingCatalogue.h"
 #include "events/RecordingEventReader.h"
+#include "platform/BackgroundPriority.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -110,6 +111,7 @@ void CEventListBuilder::Start(const Source& source, const GraphEvents& flags) {
     worker.Generation = generation;
     worker.Stop = stop;
     worker.Thread = std::thread([this, source, flags, stop, generation] {
+        platform::LowerThisThreadsPriority();
         // Progress is posted when the shown percentage changes, not for every recording.
         int lastPercent = -1;
         const ProgressFn progress = [&](int done, int total) {

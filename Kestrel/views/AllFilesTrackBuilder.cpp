@@ -1,6 +1,7 @@
 #include "views/AllFilesTrackBuilder.h"
 
 #include "engine/SensorCache.h"
+#include "platform/BackgroundPriority.h"
 #include "shell/AppEvent.h"
 
 namespace kestrel {
@@ -42,6 +43,7 @@ std::optional<GpsSampleList> AllFilesTrackBuilder::Take(int number) {
 }
 
 void AllFilesTrackBuilder::Run() {
+    platform::LowerThisThreadsPriority();
     for (;;) {
         std::vector<std::filesystem::path> paths;
         QObject* notify = nullptr;

@@ -91,17 +91,22 @@ std::string Gpx(const std::vector<TrackSegment>& segments, std::string_view name
                       "xmlns:kestrel=\"urn:kestrel:track:1\">\n"
                       "  <trk>\n    <name>" +
                       XmlEscaped(name) + "</name>\n";
+    // A point takes about 150 bytes: the text is made once, not copied as it grows.
+    size_t points = 0;
+    for (const TrackSegment& segment : segments)
+        points += segment.size();
+    out.reserve(out.size() + points * 160 + segments.size() * 32 + 32);
     for (const TrackSegment& segment : segments) {
         out += "    <trkseg>\n";
         for (const TrackPoint& p : segment) {
-            out += "      <trkpt lat=\"" + Number(p.Latitude, 7) + "\" lon=\"" +
-                   Number(p.Longitude, 7) + "\">";
+            out.append("      <trkpt lat=\"").append(Number(p.Latitude, 7));
+            out.append("\" lon=\"").append(Number(p.Longitude, 7)).append("\">");
             const std::string time = UtcIsoTime(p.LocalTime);
             if (!time.empty())
-                out += "<time>" + time + "</time>";
+                out.append("<time>").append(time).append("</time>");
             // Speed in metres per second, as GPS tools expect it.
-            out += "<extensions><kestrel:speed>" + Number(p.SpeedKmh / 3.6, 3) +
-                   "</kestrel:speed></extensions></trkpt>\n";
+            out.append("<extensions><kestrel:speed>").append(Number(p.SpeedKmh / 3.6, 3));
+            out.append("</kestrel:speed></extensions></trkpt>\n");
         }
         out += "    </trkseg>\n";
     }
@@ -243,13 +248,29 @@ std::string UtcIsoTime(const DateTime& local) {
     const std::time_t hour = LocalHourStart(local);
     if (hour == static_cast<std::time_t>(-1))
         return {};
-    const std::time_t seconds = hour + local.Minute * 60 + local.Second;
-    std::tm utc{};
-    if (!gmtime_r(&seconds, &utc))
+    const int64_t seconds = static_cast<int64_t>(hour) + local.Minute * 60 + local.Second;
+    // Written out by hand: the library's formatting looked the time zone up again for every
+    // point of a track of millions.
+    const int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+    const int64_t inDay = seconds - days * 86400;
+    int64_t year = 0;
+    int64_t month = 0;
+    int64_t day = 0;
+    CivilFromDays(days, year, month, day);
+    if (year < 0 || year > 9999)
         return {};
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    char text[21] = "0000-00-00T00:00:00Z";
+    const auto put = [&text](int at, int64_t value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, year, 4);
+    put(5, month, 2);
+    put(8, day, 2);
+    put(11, inDay / 3600, 2);
+    put(14, inDay / 60 % 60, 2);
+    put(17, inDay % 60, 2);
+    return std::string(text, 20);
 }
 
 std::string FormatTrack(const std::vector<TrackSegment>& segments, TrackFormat format,

@@ -7,7 +7,7 @@
 #include "map/CGoogleMapDlg2.h"
 #include "map/CGoogleMapDlgWrap.h"
 #include "map/WebEngineRuntime.h"
-#include "views/ShownRecording.h"
+#include "views/AllFilesTrackBuilder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
 
     constexpr int kPoints = 20000;
     ShownTracks tracks;
-    tracks.AllFiles = ShownRecording::PointsWithFix(Track(kPoints));
+    tracks.AllFiles = AllFilesTrackBuilder::PointsWithFix(Track(kPoints));
     tracks.Recording = tracks.AllFiles;
     bridge.SetTracks(&tracks);
     bridge.CurrentFrame = kPoints * 3 / 2;

@@ -33,11 +33,21 @@ int AllFilesTrackBuilder::Request(std::vector<std::filesystem::path> paths, QObj
     return number;
 }
 
-std::optional<GpsSampleList> AllFilesTrackBuilder::Take(int number) {
+std::vector<TrackPoint> AllFilesTrackBuilder::PointsWithFix(const GpsSampleList& samples) {
+    std::vector<TrackPoint> points;
+    points.reserve(samples.size());
+    for (const GpsSample& s : samples) {
+        if (s.Valid)
+            points.push_back({s.Latitude, s.Longitude, s.Time});
+    }
+    return points;
+}
+
+std::optional<AllFilesTrackBuilder::Route> AllFilesTrackBuilder::Take(int number) {
     std::lock_guard lock(lock_);
     if (number != newest_ || finishedNumber_ != number || !finished_)
         return std::nullopt;
-    std::optional<GpsSampleList> track = std::move(finished_);
+    std::optional<Route> track = std::move(finished_);
     finished_.reset();
     return track;
 }
@@ -59,14 +69,16 @@ void AllFilesTrackBuilder::Run() {
             number = newest_;
             cancel_ = false;
         }
-        GpsSampleList track = DecodeTrack(paths, &cancel_);
+        Route route;
+        route.Samples = DecodeTrack(paths, &cancel_);
+        route.Points = PointsWithFix(route.Samples);
         {
             std::lock_guard lock(lock_);
             if (stop_)
                 return;
             if (number != newest_)
                 continue; // a newer request is waiting
-            finished_ = std::move(track);
+            finished_ = std::move(route);
             finishedNumber_ = number;
         }
         PostAppEvent(notify, WM_APP_TRACK_READY, number, 0);

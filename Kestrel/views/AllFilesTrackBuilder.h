@@ -2,8 +2,11 @@
 // Builds the all-files track (the route of the listed recordings) on a thread of its own, so
 // that a card of thousands of recordings is listed and played while its route is read. Each
 // request cancels the one before it; the finished track of the newest request is announced to
-// the requester with WM_APP+1305 and taken on the user-interface thread.
+// the requester with WM_APP+1305 and taken on the user-interface thread. The points the map
+// draws are made here too: for a card of thousands they took the user-interface thread some
+// 60 ms.
 #include "engine/SensorSamples.h"
+#include "views/ShownTracks.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -19,6 +22,14 @@ namespace kestrel {
 
 class AllFilesTrackBuilder {
   public:
+    // A finished route: the samples of every listed recording, and those with a fix.
+    struct Route {
+        GpsSampleList Samples;
+        std::vector<TrackPoint> Points;
+    };
+    // The points of `samples` that have a fix, in list order.
+    static std::vector<TrackPoint> PointsWithFix(const GpsSampleList& samples);
+
     AllFilesTrackBuilder() = default;
     // Stops the build in progress after its current recording and ends the thread.
     ~AllFilesTrackBuilder();
@@ -29,9 +40,9 @@ class AllFilesTrackBuilder {
     // request); a build still running is abandoned. `notify` receives WM_APP+1305 with the
     // request's number as its first value. Returns that number.
     int Request(std::vector<std::filesystem::path> entries, QObject* notify);
-    // The track of request `number` when it is the newest request and its build has finished;
+    // The route of request `number` when it is the newest request and its build has finished;
     // nothing otherwise (a newer request is on its way).
-    std::optional<GpsSampleList> Take(int number);
+    std::optional<Route> Take(int number);
 
   private:
     void Run();
@@ -44,7 +55,7 @@ class AllFilesTrackBuilder {
     QObject* notify_ = nullptr;
     int newest_ = 0;
     int finishedNumber_ = 0;
-    std::optional<GpsSampleList> finished_;
+    std::optional<Route> finished_;
     bool stop_ = false;
     // Set by a newer request or the destructor; the build checks it between recordings.
     std::atomic<bool> cancel_{false};

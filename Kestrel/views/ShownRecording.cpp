@@ -96,7 +96,7 @@ ShownRecording::Facts ShownRecording::Adopt() {
     facts.RecordingType = shown.Header.RecordingType;
     facts.VehicleData = shown.Header.VehicleData;
     if (shown.GpsSamples)
-        tracks_.Recording = PointsWithFix(*shown.GpsSamples);
+        tracks_.Recording = AllFilesTrackBuilder::PointsWithFix(*shown.GpsSamples);
     else
         tracks_.Recording.reset();
     TakeGraphData();
@@ -161,26 +161,15 @@ void ShownRecording::RebuildAllFilesTrack(const std::vector<RecordingEntry>& ent
 }
 
 bool ShownRecording::AdoptAllFilesTrack(int number) {
-    std::optional<GpsSampleList> track = trackBuilder_.Take(number);
-    if (!track || !engine_.Ready)
+    std::optional<AllFilesTrackBuilder::Route> route = trackBuilder_.Take(number);
+    if (!route || !engine_.Ready)
         return false;
-    std::vector<TrackPoint> points = PointsWithFix(*track);
     std::unique_lock<platform::RecursiveNamedMutex> data;
     if (engine_.FileMutex)
         data = std::unique_lock(*engine_.FileMutex);
-    engine_.AllFilesTrack = std::make_unique<GpsSampleList>(std::move(*track));
-    tracks_.AllFiles = std::move(points);
+    engine_.AllFilesTrack = std::make_unique<GpsSampleList>(std::move(route->Samples));
+    tracks_.AllFiles = std::move(route->Points);
     return true;
-}
-
-std::vector<TrackPoint> ShownRecording::PointsWithFix(const GpsSampleList& samples) {
-    std::vector<TrackPoint> points;
-    points.reserve(samples.size());
-    for (const GpsSample& s : samples) {
-        if (s.Valid)
-            points.push_back({s.Latitude, s.Longitude, s.Time});
-    }
-    return points;
 }
 
 } // namespace kestrel

@@ -60,8 +60,6 @@ class ShownRecording {
     bool AdoptAllFilesTrack(int number);
     // The map's tracks: the shown recording's points (from Adopt to Release) and the route.
     const ShownTracks& Tracks() const { return tracks_; }
-    // The points of `samples` that have a fix, in list order.
-    static std::vector<TrackPoint> PointsWithFix(const GpsSampleList& samples);
 
     // The event markers sent to the map and searched by the event jumps. Guarded by the
     // main window's "hMutexCpSet"; filled when the graph classifies the shown recording.

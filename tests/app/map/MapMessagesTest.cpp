@@ -7,7 +7,7 @@
 #include "map/HostWebViewObject.h"
 #include "map/LocalTileSchemeHandler.h"
 #include "map/MapTileSettings.h"
-#include "views/ShownRecording.h"
+#include "views/AllFilesTrackBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +69,9 @@ TEST(MapMessages, ValueArrayHoldsValidPointsThenTheirCount) {
         samples[i].Latitude = points[i].Lat;
         samples[i].Longitude = points[i].Lng;
     }
-    EXPECT_EQ(CGoogleMapDlgWrap::ValueArray(ShownRecording::PointsWithFix(samples)),
+    EXPECT_EQ(CGoogleMapDlgWrap::ValueArray(AllFilesTrackBuilder::PointsWithFix(samples)),
               (QVariantList{35.5, 139.25, 4, -1.25, -2.5, 10, 6}));
-    EXPECT_EQ(CGoogleMapDlgWrap::ValueArray(ShownRecording::PointsWithFix({samples[1]})),
+    EXPECT_EQ(CGoogleMapDlgWrap::ValueArray(AllFilesTrackBuilder::PointsWithFix({samples[1]})),
               QVariantList{0});
 }
 

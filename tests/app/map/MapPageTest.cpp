@@ -7,7 +7,7 @@
 #include "map/CGoogleMapDlgWrap.h"
 #include "map/CMapConnectionMonitor.h"
 #include "map/MapWebPage.h"
-#include "views/ShownRecording.h"
+#include "views/AllFilesTrackBuilder.h"
 
 #include <QDir>
 #include <QImage>
@@ -68,7 +68,7 @@ class MapPage : public ::testing::Test {
         return list;
     }
     void SetRecording(const std::vector<Point>& points, int valid = 1) {
-        shown_.Recording = ShownRecording::PointsWithFix(Samples(points, valid));
+        shown_.Recording = AllFilesTrackBuilder::PointsWithFix(Samples(points, valid));
         shown_.AllFiles = *shown_.Recording;
     }
     // Runs everything the page has queued, then `expression` in the same queue; its value.

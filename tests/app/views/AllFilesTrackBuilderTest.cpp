@@ -39,15 +39,24 @@ TEST(AllFilesTrackBuilder, TheNewestRequestsTrackArrivesByMessageAndAnOlderOneIs
         },
         10000));
     EXPECT_FALSE(builder.Take(older).has_value());
-    const std::optional<GpsSampleList> track = builder.Take(newer);
-    ASSERT_TRUE(track.has_value());
+    const std::optional<AllFilesTrackBuilder::Route> route = builder.Take(newer);
+    ASSERT_TRUE(route.has_value());
     const GpsSampleList expected = DecodeTrack(firstTwo);
     ASSERT_FALSE(expected.empty());
-    ASSERT_EQ(track->size(), expected.size());
+    ASSERT_EQ(route->Samples.size(), expected.size());
+    size_t fixes = 0;
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ((*track)[i].Latitude, expected[i].Latitude) << i;
-        EXPECT_EQ((*track)[i].Time, expected[i].Time) << i;
+        EXPECT_EQ(route->Samples[i].Latitude, expected[i].Latitude) << i;
+        EXPECT_EQ(route->Samples[i].Time, expected[i].Time) << i;
+        if (!expected[i].Valid)
+            continue;
+        // The map's points are the samples with a fix, in order.
+        ASSERT_LT(fixes, route->Points.size());
+        EXPECT_EQ(route->Points[fixes].Longitude, expected[i].Longitude) << i;
+        EXPECT_EQ(route->Points[fixes].Time, expected[i].Time) << i;
+        ++fixes;
     }
+    EXPECT_EQ(fixes, route->Points.size());
     EXPECT_FALSE(builder.Take(newer).has_value()) << "a track is taken once";
 }
 

@@ -236,14 +236,25 @@ class MapViewer : public ::testing::Test {
 
     // Clicks the event icon on top at the last icon's place; the frame of that icon.
     int ClickAnIcon() {
-        const QVariantList hit =
-            Queued(QStringLiteral(
-                       "(() => { const m = cplist.markers[cplist.markers.length - 1].marker; "
-                       "const p = g_map.latLngToContainerPoint(m.getLatLng()); "
-                       "const on = document.elementFromPoint(p.x, p.y - 16); "
-                       "const top = cplist.markers.find(c => c.marker.getElement() === on); "
-                       "return [p.x, p.y - 16, top ? top.ipos : -1]; })()"))
+        const auto where = [this] {
+            return Queued(QStringLiteral(
+                              "(() => { const m = cplist.markers[cplist.markers.length - 1]"
+                              ".marker; const p = g_map.latLngToContainerPoint(m.getLatLng()); "
+                              "const on = document.elementFromPoint(p.x, p.y - 16); "
+                              "const top = cplist.markers.find(c => c.marker.getElement() === "
+                              "on); return [p.x, p.y - 16, top ? top.ipos : -1]; })()"))
                 .toList();
+        };
+        // The map may still be moving to the shown position: the icon is clicked where it
+        // has come to rest.
+        QVariantList hit = where();
+        for (int look = 0; look < 20; ++look) {
+            QTest::qWait(100);
+            const QVariantList again = where();
+            if (again == hit)
+                break;
+            hit = again;
+        }
         if (hit.size() != 3)
             return -1;
         QWebEngineView* view = window_.MapView()->Browser.View();

@@ -17,6 +17,7 @@
 #include "settings/EventMarkerToggles.h"
 #include "settings/SettingsStore.h"
 #include "shell/AppEvent.h"
+#include "shell/BackgroundStartGate.h"
 #include "shell/SharedFonts.h"
 #include "shell/UiQText.h"
 #include "shell/UserLanguage.h"
@@ -127,6 +128,8 @@ bool CKestrelDlg::Initialise(const std::filesystem::path& startPath) {
     mutexCpSet_ = std::make_unique<platform::RecursiveNamedMutex>("hMutexCpSet");
     if (!mutexCache_ || !mutexCpSet_)
         return false;
+    // The walks over the whole source start once this window has painted itself.
+    BackgroundStartGate::Hold();
 
     SettingsStore::CaptureSettingsFolder();
     LanguageRow = UiTextTable::RowForLanguage(UserLanguage::DefaultId());
@@ -1092,6 +1095,7 @@ void CKestrelDlg::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     surface_.CopyTo(painter, QPoint(0, 0), size());
+    BackgroundStartGate::Release();
 }
 
 void CKestrelDlg::mousePressEvent(QMouseEvent* event) {

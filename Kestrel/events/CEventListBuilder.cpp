@@ -3,6 +3,7 @@
 #include "engine/RecordingCatalogue.h"
 #include "events/RecordingEventReader.h"
 #include "platform/BackgroundPriority.h"
+#include "shell/BackgroundStartGate.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -122,6 +123,7 @@ void CEventListBuilder::Start(const Source& source, const GraphEvents& flags) {
             QCoreApplication::postEvent(this,
                                         new BuildEvent(kProgressType, generation, done, total));
         };
+        BackgroundStartGate::WaitOpen(&stop->Cancelled);
         auto content =
             std::make_shared<EventListContent>(Build(source, flags, progress, stop.get()));
         auto* done = new BuildEvent(kDoneType, generation, 0, 0);

@@ -3,6 +3,7 @@
 #include "engine/SensorCache.h"
 #include "platform/BackgroundPriority.h"
 #include "shell/AppEvent.h"
+#include "shell/BackgroundStartGate.h"
 
 namespace kestrel {
 
@@ -69,6 +70,7 @@ void AllFilesTrackBuilder::Run() {
             number = newest_;
             cancel_ = false;
         }
+        BackgroundStartGate::WaitOpen(&cancel_);
         Route route;
         route.Samples = DecodeTrack(paths, &cancel_);
         route.Points = PointsWithFix(route.Samples);

@@ -1,13 +1,17 @@
 // The route of the listed recordings is read on a thread of its own: the newest request's
 // track arrives by a posted message and is the track the engine decodes, and an older request
-// still on its way is never taken.
+// still on its way is never taken. The walk waits while the starting window holds the
+// background gate.
 #include "views/AllFilesTrackBuilder.h"
 #include "AppTestSupport.h"
 #include "CardFixture.h"
 #include "engine/SensorCache.h"
+#include "shell/BackgroundStartGate.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -58,6 +62,31 @@ TEST(AllFilesTrackBuilder, TheNewestRequestsTrackArrivesByMessageAndAnOlderOneIs
     }
     EXPECT_EQ(fixes, route->Points.size());
     EXPECT_FALSE(builder.Take(newer).has_value()) << "a track is taken once";
+}
+
+TEST(AllFilesTrackBuilder, TheWalkWaitsUntilTheStartingWindowReleasesTheGate) {
+    test::MessageRecorder window;
+    const auto ready = [&] {
+        for (const auto& m : window.Received)
+            if (m.Number == WM_APP_TRACK_READY)
+                return true;
+        return false;
+    };
+    BackgroundStartGate::Hold();
+    AllFilesTrackBuilder builder;
+    const int number = builder.Request(CardPaths(), &window);
+    EXPECT_FALSE(test::PumpUntil(ready, 500)) << "the route was read while the gate was held";
+    BackgroundStartGate::Release();
+    ASSERT_TRUE(test::PumpUntil(ready, 10000));
+    EXPECT_TRUE(builder.Take(number).has_value());
+
+    // A held gate that nobody releases opens by itself.
+    BackgroundStartGate::Hold();
+    const auto held = std::chrono::steady_clock::now();
+    std::atomic<bool> cancel{false};
+    BackgroundStartGate::WaitOpen(&cancel);
+    EXPECT_GE(std::chrono::steady_clock::now() - held, BackgroundStartGate::kLongestHold);
+    EXPECT_TRUE(BackgroundStartGate::IsOpen());
 }
 
 } // namespace

@@ -214,12 +214,13 @@ TEST_F(DamagedFolder, EveryRowOpensOrFailsOnceAndTheNextOneOpensAtOnce) {
     ASSERT_EQ(panel.RowCount(), static_cast<int>(std::size(files_)));
     EXPECT_EQ(panel.Tree()->topLevelItem(0)->childCount(), 1);
 
-    // The all-files track holds the records of every recording it could read.
+    // The all-files track, read once the window has shown itself, holds the records of every
+    // recording it could read.
     const auto perRecording =
         static_cast<size_t>(mkrec::RecordCount(Recording("2024-05-01 10:00:00")));
     const size_t withData = static_cast<size_t>(std::count_if(
         std::begin(files_), std::end(files_), [](const DamagedFile& f) { return f.Data; }));
-    ASSERT_TRUE(window.Engine()->AllFilesTrack);
+    ASSERT_TRUE(PumpUntil([&] { return window.Engine()->AllFilesTrack != nullptr; }, 5000));
     EXPECT_EQ(window.Engine()->AllFilesTrack->size(), withData * perRecording);
 
     const QString openFailure = UiQText(99);

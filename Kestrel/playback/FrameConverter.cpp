@@ -40,8 +40,6 @@ SwsContext* FrameConverter::Scaler::For(int sourceWidth, int sourceHeight, int s
                           width, height, static_cast<AVPixelFormat>(format), SWS_BILINEAR,
                           nullptr, nullptr, nullptr);
     std::copy(std::begin(key), std::end(key), std::begin(key_));
-    if (sws_ == nullptr)
-        key_[2] = -1;
     return sws_;
 }
 

@@ -36,7 +36,7 @@ class FrameConverter {
 
       private:
         SwsContext* sws_ = nullptr;
-        int key_[6] = {0, 0, -1, 0, 0, -1};
+        int key_[6] = {}; // what sws_ was made for; looked at only while there is one
     };
     // The frame at the shown size, still in its own format.
     struct Scaled {

@@ -442,6 +442,12 @@ void CKestrelDlg::ApplyLayout() {
     if (!video_)
         return;
     setUpdatesEnabled(false);
+    PlaceViews();
+    setUpdatesEnabled(true);
+    update();
+}
+
+void CKestrelDlg::PlaceViews() {
     const MainLayoutPlan plan = MainLayout::Plan(displaySize_, fullScreen_, ScreenRect());
     if (!fullScreen_) {
         setFixedSize(MainLayout::kWindowSize);
@@ -478,17 +484,33 @@ void CKestrelDlg::ApplyLayout() {
 
     captions_[CaptionSize]->setToolTip(UiQText(MainLayout::NextSizeTextSlot(displaySize_)));
     DecideMapOrLogo();
-    setUpdatesEnabled(true);
-    update();
 }
 
+// A size change re-places every view, makes the picture again at its new size and paints
+// the whole window. Done in one go that kept the user-interface thread from input for longer
+// than a frame; the picture is made in a turn of the event loop of its own, and the window,
+// its updates held until then, is painted once, with the picture at its new place.
 void CKestrelDlg::NextSize() {
+    if (!video_)
+        return;
     displaySize_ = MainLayout::NextSize(displaySize_);
-    ApplyLayout();
-    videoModes_->ResetZoom();
+    setUpdatesEnabled(false);
+    PlaceViews();
+    videoModes_->ResetZoomState();
     const QPoint kept = MainLayout::KeepOnWorkArea(QRect(pos(), size()), WorkArea());
     if (kept != pos())
         move(kept);
+    if (sizeChangeFinishing_)
+        return;
+    sizeChangeFinishing_ = true;
+    QMetaObject::invokeMethod(this, [this] { FinishNextSize(); }, Qt::QueuedConnection);
+}
+
+void CKestrelDlg::FinishNextSize() {
+    sizeChangeFinishing_ = false;
+    videoModes_->ApplyZoomState();
+    setUpdatesEnabled(true);
+    update();
 }
 
 const ZoomState& CKestrelDlg::Zoom() const {

@@ -191,6 +191,11 @@ class CKestrelDlg : public QWidget, public PlaybackHost, public VideoModeHost, p
     QRect ScreenRect() const;
 
     void NextSize();
+    // The second half of a size change: the picture made at its new size, then the window
+    // painted once with both.
+    void FinishNextSize();
+    // Places and shows or hides every view for the display size, without painting.
+    void PlaceViews();
     void SetStaysOnTop(bool on);
     ButtonInputs CollectButtonInputs() const;
     void PauseUnlessPaused();
@@ -313,6 +318,7 @@ class CKestrelDlg : public QWidget, public PlaybackHost, public VideoModeHost, p
     MapMarker mapMarker_;
     bool initialised_ = false;
     bool shutDown_ = false;
+    bool sizeChangeFinishing_ = false; // FinishNextSize is queued
 
     // Dragging by the background
     bool dragging_ = false;

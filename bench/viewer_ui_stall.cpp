@@ -5,8 +5,10 @@
 // steps to the next recording and changes its size, with the map shown (its tiles from a
 // server on 127.0.0.1 inside the benchmark). Prints the worst gap of each step and of the
 // whole run.
-// Usage: viewer_ui_stall [--no-map] [DIR]   (--no-map: without the web engine, so that the
-//        map's share can be told; DIR: where to make the card; a temporary folder otherwise)
+// Usage: viewer_ui_stall [--no-map] [--trace] [DIR]   (--no-map: without the web engine, so
+//        that the map's share can be told; --trace: also prints the processor time of the
+//        user-interface thread within each step's worst gap, and names the step's three
+//        longest events; DIR: where to make the card; a temporary folder otherwise)
 #include "../tests/app/map/TileServer.h"
 #include "CKestrelDlg.h"
 #include "ViewerBenchSupport.h"
@@ -25,9 +27,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +39,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,7 +48,16 @@ using kestrel::CKestrelDlg;
 using kestrel::bench::PumpUntil;
 using kestrel::bench::RunFor;
 
-// The longest gap between two ticks of a 5 ms timer since the last Reset.
+// The processor time the calling thread has used, in nanoseconds.
+qint64 ThreadCpuNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The longest gap between two ticks of a 5 ms timer since the last Reset, and the processor
+// time the user-interface thread used within that gap: a gap much longer than its processor
+// time is time the thread was ready to run but waited for a processor (or for a lock).
 class GapRecorder {
   public:
     GapRecorder() {
@@ -54,24 +68,75 @@ class GapRecorder {
     void Start() {
         clock_.start();
         last_ = 0;
+        lastCpu_ = ThreadCpuNs();
         timer_.start();
     }
     void Reset() {
         last_ = clock_.nsecsElapsed();
+        lastCpu_ = ThreadCpuNs();
         worst_ = 0;
+        worstCpu_ = 0;
     }
     double WorstMs() const { return static_cast<double>(worst_) / 1e6; }
+    double WorstCpuMs() const { return static_cast<double>(worstCpu_) / 1e6; }
 
   private:
     void Tick() {
         const qint64 now = clock_.nsecsElapsed();
-        worst_ = std::max(worst_, now - last_);
+        const qint64 cpu = ThreadCpuNs();
+        if (now - last_ > worst_) {
+            worst_ = now - last_;
+            worstCpu_ = cpu - lastCpu_;
+        }
         last_ = now;
+        lastCpu_ = cpu;
     }
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = 0;
+    qint64 lastCpu_ = 0;
     qint64 worst_ = 0;
+    qint64 worstCpu_ = 0;
+};
+
+// An application that times each event it delivers from the loop (nested deliveries count
+// within the outer one) and keeps the longest ones since the last Reset.
+class TimedApplication : public QApplication {
+  public:
+    using QApplication::QApplication;
+    struct Slow {
+        double Ms = 0.0;
+        std::string What;
+    };
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!tracing_ || depth_ > 0)
+            return QApplication::notify(receiver, event);
+        ++depth_;
+        QElapsedTimer clock;
+        clock.start();
+        const int type = event->type();
+        const std::string what = std::string(receiver->metaObject()->className()) + " event " +
+                                 std::to_string(type);
+        const bool done = QApplication::notify(receiver, event);
+        --depth_;
+        Keep({static_cast<double>(clock.nsecsElapsed()) / 1e6, what});
+        return done;
+    }
+    void Trace(bool on) { tracing_ = on; }
+    void Reset() { slowest_.clear(); }
+    const std::vector<Slow>& Slowest() const { return slowest_; }
+
+  private:
+    void Keep(Slow slow) {
+        slowest_.push_back(std::move(slow));
+        std::sort(slowest_.begin(), slowest_.end(),
+                  [](const Slow& a, const Slow& b) { return a.Ms > b.Ms; });
+        if (slowest_.size() > 3)
+            slowest_.pop_back();
+    }
+    bool tracing_ = false;
+    int depth_ = 0;
+    std::vector<Slow> slowest_;
 };
 
 bool Loaded(CKestrelDlg& window, int row) {
@@ -84,14 +149,21 @@ bool Loaded(CKestrelDlg& window, int row) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool noMap = argc > 1 && std::string(argv[1]) == "--no-map";
-    if (noMap) {
-        --argc;
-        ++argv;
+    const auto option = [&](const char* name) {
+        const bool given = argc > 1 && std::string(argv[1]) == name;
+        if (given) {
+            --argc;
+            ++argv;
+        }
+        return given;
+    };
+    const bool noMap = option("--no-map");
+    const bool trace = option("--trace");
+    if (noMap)
         qputenv("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
-    }
     kestrel::WebEngineRuntime::PrepareProcess();
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
+    app.Trace(trace);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const fs::path base =
         argc > 1 ? fs::path(argv[1])
@@ -145,10 +217,15 @@ int main(int argc, char** argv) {
             if (!ok)
                 return;
             gaps.Reset();
+            app.Reset();
             ok = action();
             const double ms = gaps.WorstMs();
             worst = std::max(worst, ms);
             std::printf("%-44s worst gap %6.1f ms%s\n", name, ms, ok ? "" : "  (step failed)");
+            if (trace)
+                std::printf("    of it on the processor: %.1f ms\n", gaps.WorstCpuMs());
+            for (const auto& slow : app.Slowest())
+                std::printf("    %6.1f ms  %s\n", slow.Ms, slow.What.c_str());
         };
         step("open the second recording", [&] {
             panel.SelectRow(1);
@@ -186,9 +263,10 @@ int main(int argc, char** argv) {
             return loaded;
         });
         step("change the size, three times", [&] {
-            for (int i = 0; i < 3; ++i) {
+            const int loops = qEnvironmentVariableIsSet("TMP_LOOPS") ? qEnvironmentVariableIntValue("TMP_LOOPS") : 3;
+            for (int i = 0; i < loops; ++i) {
                 window.OnCommand(CKestrelDlg::IdNextSize);
-                RunFor(400);
+                RunFor(loops > 3 ? 100 : 400);
             }
             return true;
         });

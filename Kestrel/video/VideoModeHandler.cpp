@@ -54,7 +54,15 @@ void VideoModeHandler::ApplyZoom(int repaint) {
 }
 
 void VideoModeHandler::ResetZoom() {
+    ResetZoomState();
+    ApplyZoomState();
+}
+
+void VideoModeHandler::ResetZoomState() {
     zoom_ = ZoomState::ResetFor(host_.DisplaySize());
+}
+
+void VideoModeHandler::ApplyZoomState() {
     ApplyZoom(0);
 }
 

@@ -39,6 +39,10 @@ class VideoModeHandler : public VideoSurfaceHandler, public CommandHandler {
 
     // The whole picture again at the window's display size, handed to the engine.
     void ResetZoom();
+    // The same in two halves: the zoom state at once, the engine's placing of the picture
+    // (which makes it again at its new size) when the caller is ready for it.
+    void ResetZoomState();
+    void ApplyZoomState();
     // Zoom mode off (the file panel's controls back, the whole picture again); nothing when
     // it is off already.
     void EndZoomMode();

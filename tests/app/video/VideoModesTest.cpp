@@ -177,6 +177,50 @@ TEST_F(VideoModes, NoFullScreenNearTheEndAndFullScreenWithoutARecordingIsLeft) {
     EXPECT_EQ(shot.pixelColor(shot.rect().center()), QColor(Qt::black)) << "no movie, no picture";
 }
 
+// Every paint of the surface, with what it painted: the surface's size, and the place and
+// size of the picture it drew.
+class SurfacePaints : public QObject {
+  public:
+    struct Paint {
+        QSize Surface;
+        QRect Destination;
+        QSize Picture;
+    };
+    explicit SurfacePaints(CMovieStatic& surface) : surface_(surface) {
+        surface.installEventFilter(this);
+    }
+    std::vector<Paint> Seen;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            Seen.push_back({surface_.size(), surface_.Pictures().Destination(),
+                            surface_.Pictures().Picture().size()});
+        }
+        return false;
+    }
+
+  private:
+    CMovieStatic& surface_;
+};
+
+// The picture is made again at its new size after the views have moved: the window must not
+// be painted in between, with the old picture (or none) in the new place.
+TEST_F(VideoModes, EverySizeChangeWhilePlayingIsPaintedWithThePictureMadeForItsNewPlace) {
+    window_.OnCommand(CKestrelDlg::IdPlayPause);
+    ASSERT_TRUE(PumpUntil([&] { return E().PlayState == kPlayStatePlaying; }, 2000));
+    for (int change = 0; change < 3; ++change) {
+        SurfacePaints paints(Surface());
+        window_.OnCommand(CKestrelDlg::IdNextSize);
+        QTest::qWait(150);
+        ASSERT_FALSE(paints.Seen.empty()) << "change " << change;
+        for (const SurfacePaints::Paint& p : paints.Seen) {
+            EXPECT_EQ(p.Destination, QRect(QPoint(0, 0), p.Surface)) << "change " << change;
+            EXPECT_EQ(p.Picture, p.Surface) << "change " << change;
+        }
+    }
+}
+
 TEST_F(VideoModes, TheContextMenuOffersTheStatesCommandsAndRunsTheOneChosen) {
     const auto rightClick = [&] {
         const QPoint local(100, 100);

@@ -82,10 +82,12 @@ void CInfoDlg::ResetReadouts() {
     AudioState = 'M';
     GpsValid = 0;
     QualityIndex = 0;
+    // Painted with the rest of the window: a repaint of its own here flushed the strip to the
+    // screen twice for every recording opened.
     if (Layout == InfoPainter::Large)
         Refresh();
     else
-        repaint();
+        update();
     emit ReadoutsReset();
 }
 

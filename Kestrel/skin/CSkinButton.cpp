@@ -15,19 +15,25 @@ CSkinButton::CSkinButton(int id, QSize cell, QWidget* parent)
 }
 
 bool CSkinButton::SetImage(int bitmapId) {
-    const QPixmap strip = CResourceImage::LoadSkinBitmap(bitmapId, CResourceImage::RatioFor(this));
-    if (strip.isNull())
-        return false;
-    Frozen = 1;
-    cells_.clear();
-    const qreal dpr = strip.devicePixelRatio();
-    const int cellW = static_cast<int>(cellSize_.width() * dpr);
-    const int cellH = static_cast<int>(cellSize_.height() * dpr);
-    for (int x = 0; cellW > 0 && x + cellW <= strip.width(); x += cellW) {
-        QPixmap cell = strip.copy(x, 0, cellW, cellH);
-        cell.setDevicePixelRatio(dpr);
-        cells_.push_back(std::move(cell));
+    const qreal ratio = CResourceImage::RatioFor(this);
+    auto made = madeCells_.find({bitmapId, ratio});
+    if (made == madeCells_.end()) {
+        const QPixmap strip = CResourceImage::LoadSkinBitmap(bitmapId, ratio);
+        if (strip.isNull())
+            return false;
+        std::vector<QPixmap> cells;
+        const qreal dpr = strip.devicePixelRatio();
+        const int cellW = static_cast<int>(cellSize_.width() * dpr);
+        const int cellH = static_cast<int>(cellSize_.height() * dpr);
+        for (int x = 0; cellW > 0 && x + cellW <= strip.width(); x += cellW) {
+            QPixmap cell = strip.copy(x, 0, cellW, cellH);
+            cell.setDevicePixelRatio(dpr);
+            cells.push_back(std::move(cell));
+        }
+        made = madeCells_.emplace(std::make_pair(bitmapId, ratio), std::move(cells)).first;
     }
+    Frozen = 1;
+    cells_ = made->second;
     imageId_ = bitmapId;
     Frozen = 0;
     update();

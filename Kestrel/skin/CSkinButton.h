@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QSize>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace kestrel {
@@ -21,7 +23,8 @@ class CSkinButton : public QAbstractButton {
     QSize CellSize() const { return cellSize_; }
 
     // Loads the strip `bitmapId` and cuts it into cells of the current cell size; nothing is
-    // drawn while the cells change. False when the picture cannot be made.
+    // drawn while the cells change. False when the picture cannot be made. A strip once made
+    // is kept, so that a button that changes faces (play and pause) makes each only once.
     bool SetImage(int bitmapId);
     int ImageId() const { return imageId_; }
 
@@ -52,6 +55,8 @@ class CSkinButton : public QAbstractButton {
     QSize cellSize_;
     int imageId_ = 0;
     std::vector<QPixmap> cells_;
+    // The cells of every strip shown so far, by picture and device pixel ratio.
+    std::map<std::pair<int, qreal>, std::vector<QPixmap>> madeCells_;
     bool hovered_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "playback/MediaSession.h"
 
+#include "platform/BackgroundPriority.h"
+
 #include <utility>
 
 extern "C" {
@@ -149,6 +151,7 @@ void MediaSession::Notify(int32_t eventCode, int64_t param1, int64_t) {
 }
 
 void MediaSession::ThreadMain() {
+    platform::LowerThisThreadsPriority(platform::kPlayerNice);
     for (;;) {
         std::optional<Command> command;
         uint64_t wakeSeen = 0;

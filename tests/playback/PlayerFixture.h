@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -26,6 +31,7 @@ struct ShownPicture {
     int Pattern = -1; // the frame number painted into it, -1 when unreadable
     int64_t Time = 0; // its media time, 100 ns
     Clock::time_point When;
+    int Nice = 0; // the priority of the thread that handed it over
 };
 
 class PatternWindow : public playback::OffscreenVideoWindow {
@@ -57,8 +63,11 @@ class PatternWindow : public playback::OffscreenVideoWindow {
     void OnPicture(const VideoPicture& picture, const Rect& destination) override {
         const int pattern = mkrec::DecodeFramePatternRgb(picture.Pixels, picture.Stride,
                                                          picture.Width, picture.Height, 4);
+        const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, thread);
         std::lock_guard lock(lock_);
-        shown_.push_back({pattern, picture.Time, Clock::now()});
+        shown_.push_back({pattern, picture.Time, Clock::now(), errno == 0 ? nice : 0});
         lastPixels_.resize(static_cast<size_t>(picture.Width) * picture.Height * 4);
         for (int y = 0; y < picture.Height; ++y) {
             std::copy_n(picture.Pixels + static_cast<size_t>(y) * picture.Stride,

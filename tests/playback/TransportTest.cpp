@@ -2,6 +2,7 @@
 // playing goes on from there, the end posts its message after 200 ms, the one-frame-per-
 // second mode steps the main window, and sound works with and without an audio device.
 #include "PlayerFixture.h"
+#include "platform/BackgroundPriority.h"
 #include "playback/AudioDeviceKeeper.h"
 
 #include <cstdlib>
@@ -68,6 +69,20 @@ TEST_F(Transport, SpeedsAdvanceThePicturesInOrderByTheirRate) {
             EXPECT_EQ(static_cast<size_t>(shown.back()), shown.size());
         }
     }
+}
+
+// On a machine of two cores the window's thread must not wait for a processor behind the
+// decoder: the pictures of a playing movie are made and handed over below its priority.
+TEST_F(Transport, PlayingPicturesAreMadeBelowTheCallersPriority) {
+    errno = 0;
+    const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    ASSERT_EQ(errno, 0);
+    EnginePlayer player;
+    ASSERT_TRUE(player.Open(movie_));
+    const std::vector<int> shown = PlayFor(player, 0, 1, 500ms);
+    ASSERT_FALSE(shown.empty());
+    for (const ShownPicture& picture : player.window.Shown())
+        EXPECT_GE(picture.Nice, std::max(own, platform::kPlayerNice)) << picture.Pattern;
 }
 
 TEST_F(Transport, SeekWhilePlayingGoesOnFromTheNewFrame) {

@@ -487,9 +487,9 @@ void CKestrelDlg::PlaceViews() {
 }
 
 // A size change re-places every view, makes the picture again at its new size and paints
-// the whole window. Done in one go that kept the user-interface thread from input for longer
-// than a frame; the picture is made in a turn of the event loop of its own, and the window,
-// its updates held until then, is painted once, with the picture at its new place.
+// the whole window. In one go that kept the user-interface thread from input for longer than
+// a frame, so the picture is made in a turn of the event loop of its own; the window's
+// updates are held until then, and it is painted once, with the picture at its new place.
 void CKestrelDlg::NextSize() {
     if (!video_)
         return;

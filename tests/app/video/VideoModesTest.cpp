@@ -212,8 +212,8 @@ TEST_F(VideoModes, EverySizeChangeWhilePlayingIsPaintedWithThePictureMadeForItsN
     for (int change = 0; change < 3; ++change) {
         SurfacePaints paints(Surface());
         window_.OnCommand(CKestrelDlg::IdNextSize);
-        QTest::qWait(150);
-        ASSERT_FALSE(paints.Seen.empty()) << "change " << change;
+        ASSERT_TRUE(PumpUntil([&] { return paints.Seen.size() >= 3; }, 5000))
+            << "change " << change;
         for (const SurfacePaints::Paint& p : paints.Seen) {
             EXPECT_EQ(p.Destination, QRect(QPoint(0, 0), p.Surface)) << "change " << change;
             EXPECT_EQ(p.Picture, p.Surface) << "change " << change;

@@ -94,6 +94,11 @@ class JobCommands : public test::WindowOnCard {
         ASSERT_EQ(E().PlayState, kPlayStatePaused);
         T().SeekTo(frame);
         ASSERT_TRUE(PumpUntil([&] { return GetCurrentFrame(E()) == frame; }, 3000));
+        // The position is the seek's at once; its picture follows from the player's thread.
+        // A user's folder dialog lies between the click and the capture; the test's answers
+        // at once, so it waits for the picture here (engine frames of 30 ms, 30 pictures a
+        // second).
+        ASSERT_TRUE(PumpUntil([&] { return Picture() == frame * 30 * 30 / 1000; }, 3000));
     }
     std::vector<Message> Progress() const {
         std::vector<Message> p;

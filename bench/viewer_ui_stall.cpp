@@ -112,11 +112,11 @@ class TimedApplication : public QApplication {
         if (!tracing_ || depth_ > 0)
             return QApplication::notify(receiver, event);
         ++depth_;
+        // Named before the delivery, which may delete the receiver, and outside the timing.
+        const std::string what = std::string(receiver->metaObject()->className()) + " event " +
+                                 std::to_string(event->type());
         QElapsedTimer clock;
         clock.start();
-        const int type = event->type();
-        const std::string what = std::string(receiver->metaObject()->className()) + " event " +
-                                 std::to_string(type);
         const bool done = QApplication::notify(receiver, event);
         --depth_;
         Keep({static_cast<double>(clock.nsecsElapsed()) / 1e6, what});

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace kestrel::testing {
@@ -33,6 +34,15 @@ struct ShownPicture {
     Clock::time_point When;
     int Nice = 0; // the priority of the thread that handed it over
 };
+
+// The nice value of the calling thread; none where the system does not tell it.
+inline std::optional<int> ThisThreadsNice() {
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    if (errno != 0)
+        return std::nullopt;
+    return nice;
+}
 
 class PatternWindow : public playback::OffscreenVideoWindow {
   public:
@@ -63,11 +73,9 @@ class PatternWindow : public playback::OffscreenVideoWindow {
     void OnPicture(const VideoPicture& picture, const Rect& destination) override {
         const int pattern = mkrec::DecodeFramePatternRgb(picture.Pixels, picture.Stride,
                                                          picture.Width, picture.Height, 4);
-        const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
-        errno = 0;
-        const int nice = ::getpriority(PRIO_PROCESS, thread);
+        const int nice = ThisThreadsNice().value_or(0);
         std::lock_guard lock(lock_);
-        shown_.push_back({pattern, picture.Time, Clock::now(), errno == 0 ? nice : 0});
+        shown_.push_back({pattern, picture.Time, Clock::now(), nice});
         lastPixels_.resize(static_cast<size_t>(picture.Width) * picture.Height * 4);
         for (int y = 0; y < picture.Height; ++y) {
             std::copy_n(picture.Pixels + static_cast<size_t>(y) * picture.Stride,

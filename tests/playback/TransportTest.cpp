@@ -74,15 +74,14 @@ TEST_F(Transport, SpeedsAdvanceThePicturesInOrderByTheirRate) {
 // On a machine of two cores the window's thread must not wait for a processor behind the
 // decoder: the pictures of a playing movie are made and handed over below its priority.
 TEST_F(Transport, PlayingPicturesAreMadeBelowTheCallersPriority) {
-    errno = 0;
-    const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
-    ASSERT_EQ(errno, 0);
+    const std::optional<int> own = ThisThreadsNice();
+    ASSERT_TRUE(own.has_value());
     EnginePlayer player;
     ASSERT_TRUE(player.Open(movie_));
     const std::vector<int> shown = PlayFor(player, 0, 1, 500ms);
     ASSERT_FALSE(shown.empty());
     for (const ShownPicture& picture : player.window.Shown())
-        EXPECT_GE(picture.Nice, std::max(own, platform::kPlayerNice)) << picture.Pattern;
+        EXPECT_GE(picture.Nice, std::max(*own, platform::kPlayerNice)) << picture.Pattern;
 }
 
 TEST_F(Transport, SeekWhilePlayingGoesOnFromTheNewFrame) {

@@ -198,6 +198,10 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
             break;
         const auto existing = KeyOf(lines.Text[i]);
         if (existing && SameName(existing->Key, key)) {
+            // The line is there already: writing the file again would change nothing but
+            // cost a rename, which the file system may make wait for the disk.
+            if (lines.Text[i] == entry)
+                return true;
             lines.Text[i] = std::move(entry);
             return Store(path_, lines);
         }

@@ -29,7 +29,8 @@ class IniFile {
 
     // Stores section/key = value: replaces the key's line, or adds the key at the end of its
     // section, or adds the section at the end of the file. The file is written next to itself
-    // and renamed over the old one, so a failed write leaves the old file as it was. A section,
+    // and renamed over the old one, so a failed write leaves the old file as it was; a key whose
+    // line already reads key=value is left as it is, file and all. A section,
     // key or value that holds a line break, or a section or key that is empty, is refused.
     bool Write(std::string_view section, std::string_view key, std::string_view value) const;
 

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <fstream>
 #include <iterator>
@@ -62,6 +66,30 @@ TEST(SettingsFile, WritesInPlaceKeepingOtherLinesAndLineEnds) {
     EXPECT_FALSE(ini.Write("", "ASPECT", "on"));
     EXPECT_EQ(ini.Read("DISPLAY", "ASPECT"), "off");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "Default_Folder.ini.new"));
+}
+
+TEST(SettingsFile, AValueTheFileHoldsAlreadyIsNotWrittenAgain) {
+    // The viewer applies its volume at every open; rewriting an unchanged file each time made
+    // the user-interface thread wait for the disk.
+    test::TempWorkDir dir;
+    const IniFile ini(dir.Path() / "Default_Folder.ini");
+    Spill(ini.Path(), "[DISPLAY]\nVOLUME=100\nASPECT = on\n");
+    // Held open, the file as it was stays itself; once replaced, it has no name left.
+    const int held = ::open(ini.Path().c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    const auto stillNamed = [&] {
+        struct stat st {};
+        return ::fstat(held, &st) == 0 && st.st_nlink > 0;
+    };
+    EXPECT_TRUE(ini.Write("DISPLAY", "VOLUME", "100"));
+    EXPECT_TRUE(stillNamed()) << "the same line: the file is not replaced";
+    EXPECT_TRUE(ini.Write("DISPLAY", "VOLUME", "200"));
+    EXPECT_FALSE(stillNamed());
+    ::close(held);
+    EXPECT_EQ(Slurp(ini.Path()), "[DISPLAY]\nVOLUME=200\nASPECT = on\n");
+    // A line that only reads the same is written in the file's own form.
+    EXPECT_TRUE(ini.Write("DISPLAY", "ASPECT", "on"));
+    EXPECT_EQ(Slurp(ini.Path()), "[DISPLAY]\nVOLUME=200\nASPECT=on\n");
 }
 
 TEST(SettingsFile, NothingIsCachedBetweenReads) {

@@ -4,7 +4,8 @@
 // generated card, opens a recording, plays it, pauses and goes back to frame 0, seeks,
 // steps to the next recording and changes its size, with the map shown (its tiles from a
 // server on 127.0.0.1 inside the benchmark). Prints the worst gap of each step and of the
-// whole run.
+// whole run, and how much of each gap the machine itself was stopped (a virtual machine held
+// by its host), as a real-time probe thread tells when it may run at that priority.
 // Usage: viewer_ui_stall [--no-map] [--trace] [DIR]   (--no-map: without the web engine, so
 //        that the map's share can be told; --trace: also prints the processor time of the
 //        user-interface thread within each step's worst gap, and names the step's three
@@ -31,14 +32,20 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,9 +62,70 @@ qint64 ThreadCpuNs() {
     return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The longest gap between two ticks of a 5 ms timer since the last Reset, and the processor
-// time the user-interface thread used within that gap: a gap much longer than its processor
-// time is time the thread was ready to run but waited for a processor (or for a lock).
+qint64 MonotonicNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A thread at real-time priority that wakes every millisecond. Nothing the machine schedules
+// can keep it from running, so when it wakes late, every thread of the machine was stopped:
+// a virtual machine held by its host, which no program inside it can prevent. Without the
+// right to real-time priority it measures nothing and says so.
+class MachineProbe {
+  public:
+    static constexpr qint64 kPeriodNs = 1000000;
+    // A wake-up later than this after its time counts as the machine being held.
+    static constexpr qint64 kLateNs = 2000000;
+
+    MachineProbe() : thread_([this] { Run(); }) {}
+    ~MachineProbe() {
+        stop_ = true;
+        thread_.join();
+    }
+    MachineProbe(const MachineProbe&) = delete;
+    MachineProbe& operator=(const MachineProbe&) = delete;
+
+    // False until the thread has real-time priority, and for good when it could not get it.
+    bool Works() const { return realTime_; }
+    // How much of [from, to] (monotonic nanoseconds) the machine was held.
+    qint64 HeldWithin(qint64 from, qint64 to) const {
+        std::lock_guard guard(lock_);
+        qint64 held = 0;
+        for (const auto& [begin, end] : held_)
+            held += std::max<qint64>(0, std::min(end, to) - std::max(begin, from));
+        return held;
+    }
+
+  private:
+    void Run() {
+        sched_param priority{};
+        priority.sched_priority = 1;
+        realTime_ = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &priority) == 0;
+        if (!realTime_)
+            return;
+        const timespec period{0, kPeriodNs};
+        while (!stop_) {
+            const qint64 due = MonotonicNs() + kPeriodNs;
+            ::nanosleep(&period, nullptr);
+            const qint64 woke = MonotonicNs();
+            if (woke - due > kLateNs) {
+                std::lock_guard guard(lock_);
+                held_.emplace_back(due, woke);
+            }
+        }
+    }
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> realTime_{false};
+    mutable std::mutex lock_; // guards held_
+    std::vector<std::pair<qint64, qint64>> held_;
+    std::thread thread_;
+};
+
+// The longest gap between two ticks of a 5 ms timer since the last Reset, when it ended, and
+// the processor time the user-interface thread used within it: a gap much longer than its
+// processor time is time the thread was ready to run but waited (for a processor, a lock, the
+// X server, or a machine held by its host).
 class GapRecorder {
   public:
     GapRecorder() {
@@ -66,36 +134,39 @@ class GapRecorder {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
     }
     void Start() {
-        clock_.start();
-        last_ = 0;
-        lastCpu_ = ThreadCpuNs();
+        Reset();
         timer_.start();
     }
     void Reset() {
-        last_ = clock_.nsecsElapsed();
+        last_ = MonotonicNs();
         lastCpu_ = ThreadCpuNs();
         worst_ = 0;
+        worstEnd_ = last_;
         worstCpu_ = 0;
     }
     double WorstMs() const { return static_cast<double>(worst_) / 1e6; }
     double WorstCpuMs() const { return static_cast<double>(worstCpu_) / 1e6; }
+    // The worst gap's place in monotonic nanoseconds.
+    qint64 WorstBegin() const { return worstEnd_ - worst_; }
+    qint64 WorstEnd() const { return worstEnd_; }
 
   private:
     void Tick() {
-        const qint64 now = clock_.nsecsElapsed();
+        const qint64 now = MonotonicNs();
         const qint64 cpu = ThreadCpuNs();
         if (now - last_ > worst_) {
             worst_ = now - last_;
+            worstEnd_ = now;
             worstCpu_ = cpu - lastCpu_;
         }
         last_ = now;
         lastCpu_ = cpu;
     }
     QTimer timer_;
-    QElapsedTimer clock_;
     qint64 last_ = 0;
     qint64 lastCpu_ = 0;
     qint64 worst_ = 0;
+    qint64 worstEnd_ = 0;
     qint64 worstCpu_ = 0;
 };
 
@@ -182,6 +253,7 @@ int main(int argc, char** argv) {
     kestrel::test::TileServer tiles;
     qputenv("KESTREL_TILE_URL", tiles.Template().toUtf8());
     double worst = 0.0;
+    double worstLessHeld = 0.0;
     int code = 0;
     {
         QTimer answer;
@@ -210,6 +282,7 @@ int main(int argc, char** argv) {
                     tiles.TileRequests());
         RunFor(500);
 
+        const MachineProbe machine;
         GapRecorder gaps;
         gaps.Start();
         bool ok = true;
@@ -220,8 +293,13 @@ int main(int argc, char** argv) {
             app.Reset();
             ok = action();
             const double ms = gaps.WorstMs();
+            const double heldMs =
+                static_cast<double>(machine.HeldWithin(gaps.WorstBegin(), gaps.WorstEnd())) / 1e6;
             worst = std::max(worst, ms);
+            worstLessHeld = std::max(worstLessHeld, ms - heldMs);
             std::printf("%-44s worst gap %6.1f ms%s\n", name, ms, ok ? "" : "  (step failed)");
+            if (heldMs > 0.0)
+                std::printf("    of it the machine held every thread: %.1f ms\n", heldMs);
             if (trace)
                 std::printf("    of it on the processor: %.1f ms\n", gaps.WorstCpuMs());
             for (const auto& slow : app.Slowest())
@@ -263,15 +341,20 @@ int main(int argc, char** argv) {
             return loaded;
         });
         step("change the size, three times", [&] {
-            const int loops = qEnvironmentVariableIsSet("TMP_LOOPS") ? qEnvironmentVariableIntValue("TMP_LOOPS") : 3;
-            for (int i = 0; i < loops; ++i) {
+            for (int i = 0; i < 3; ++i) {
                 window.OnCommand(CKestrelDlg::IdNextSize);
-                RunFor(loops > 3 ? 100 : 400);
+                RunFor(400);
             }
             return true;
         });
         std::printf("worst gap of the user-interface thread: %.1f ms (goal 20 ms or less)\n",
                     worst);
+        if (machine.Works())
+            std::printf("the same less the time the machine held every thread: %.1f ms\n",
+                        worstLessHeld);
+        else
+            std::printf("(the machine probe needs real-time priority, which was refused: "
+                        "stops of the machine itself are not told apart)\n");
         if (!ok)
             code = 1;
         window.Shutdown();

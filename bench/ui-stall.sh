@@ -3,9 +3,9 @@
 # plays, pauses at frame 0, seeks, steps to the next recording and changes its size, on a
 # generated card in the real main window on a virtual X server, with the map shown (tiles from
 # a server on the loopback address inside the benchmark), then again without the web engine.
-# Goal: 20 ms or less. Each step also says how much of its worst gap the machine stopped every
-# thread (a virtual machine held by its host; told by a real-time probe thread, which needs
-# root or CAP_SYS_NICE), and the run ends with its worst gap less that time.
+# Goal: 20 ms or less. Each step also says how much of its worst gap every processor was
+# stopped (a virtual machine held by its host; told by a real-time probe thread on each
+# processor, which needs root or CAP_SYS_NICE), and the run ends with its worst gap less that.
 # Builds nothing: give the build directory (default: build). With --trace, each step also
 # prints the user-interface thread's processor time within its worst gap and names its three
 # longest events.

@@ -4,8 +4,8 @@
 // generated card, opens a recording, plays it, pauses and goes back to frame 0, seeks,
 // steps to the next recording and changes its size, with the map shown (its tiles from a
 // server on 127.0.0.1 inside the benchmark). Prints the worst gap of each step and of the
-// whole run, and how much of each gap the machine itself was stopped (a virtual machine held
-// by its host), as a real-time probe thread tells when it may run at that priority.
+// whole run, and how much of each gap every processor of the machine was stopped (a virtual
+// machine held by its host), as real-time probe threads tell when they may run so.
 // Usage: viewer_ui_stall [--no-map] [--trace] [DIR]   (--no-map: without the web engine, so
 //        that the map's share can be told; --trace: also prints the processor time of the
 //        user-interface thread within each step's worst gap, and names the step's three
@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -68,58 +69,95 @@ qint64 MonotonicNs() {
     return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// A thread at real-time priority that wakes every millisecond. Nothing the machine schedules
-// can keep it from running, so when it wakes late, every thread of the machine was stopped:
-// a virtual machine held by its host, which no program inside it can prevent. Without the
-// right to real-time priority it measures nothing and says so.
+// One thread per processor, each tied to it at real-time priority, waking every millisecond.
+// Nothing the machine schedules can keep such a thread from running on its processor, so
+// when all of them wake late together, every processor was stopped: a virtual machine held by
+// its host, which no program inside it can prevent. Without the right to real-time priority
+// it measures nothing and says so.
 class MachineProbe {
   public:
     static constexpr qint64 kPeriodNs = 1000000;
-    // A wake-up later than this after its time counts as the machine being held.
+    // A wake-up later than this after its time counts as the processor being held.
     static constexpr qint64 kLateNs = 2000000;
 
-    MachineProbe() : thread_([this] { Run(); }) {}
+    MachineProbe() {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+            return;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed))
+                probes_.push_back(std::make_unique<Probe>());
+        }
+        int index = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                Probe& probe = *probes_[static_cast<size_t>(index++)];
+                probe.Thread = std::thread([this, &probe, cpu] { Run(probe, cpu); });
+            }
+        }
+    }
     ~MachineProbe() {
         stop_ = true;
-        thread_.join();
+        for (auto& probe : probes_)
+            probe->Thread.join();
     }
     MachineProbe(const MachineProbe&) = delete;
     MachineProbe& operator=(const MachineProbe&) = delete;
 
-    // False until the thread has real-time priority, and for good when it could not get it.
-    bool Works() const { return realTime_; }
-    // How much of [from, to] (monotonic nanoseconds) the machine was held.
+    // False until every probe has real-time priority, and for good when one could not get it.
+    bool Works() const {
+        return !probes_.empty() && std::all_of(probes_.begin(), probes_.end(),
+                                               [](const auto& p) { return p->RealTime.load(); });
+    }
+    // How much of [from, to] (monotonic nanoseconds) every processor was held, to 0.1 ms.
     qint64 HeldWithin(qint64 from, qint64 to) const {
-        std::lock_guard guard(lock_);
-        qint64 held = 0;
-        for (const auto& [begin, end] : held_)
-            held += std::max<qint64>(0, std::min(end, to) - std::max(begin, from));
-        return held;
+        constexpr qint64 kStep = 100000;
+        if (!Works() || to <= from)
+            return 0;
+        std::vector<int> heldCount(static_cast<size_t>((to - from) / kStep) + 1, 0);
+        for (const auto& probe : probes_) {
+            std::lock_guard guard(probe->Lock);
+            for (const auto& [begin, end] : probe->Held) {
+                for (qint64 t = std::max(begin, from); t < std::min(end, to); t += kStep)
+                    ++heldCount[static_cast<size_t>((t - from) / kStep)];
+            }
+        }
+        const auto all = std::count(heldCount.begin(), heldCount.end(),
+                                    static_cast<int>(probes_.size()));
+        return static_cast<qint64>(all) * kStep;
     }
 
   private:
-    void Run() {
+    struct Probe {
+        std::thread Thread;
+        std::atomic<bool> RealTime{false};
+        std::mutex Lock; // guards Held
+        std::vector<std::pair<qint64, qint64>> Held;
+    };
+    void Run(Probe& probe, int cpu) {
+        cpu_set_t only;
+        CPU_ZERO(&only);
+        CPU_SET(cpu, &only);
         sched_param priority{};
         priority.sched_priority = 1;
-        realTime_ = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &priority) == 0;
-        if (!realTime_)
+        if (::pthread_setaffinity_np(::pthread_self(), sizeof(only), &only) != 0 ||
+            ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &priority) != 0)
             return;
+        probe.RealTime = true;
         const timespec period{0, kPeriodNs};
         while (!stop_) {
             const qint64 due = MonotonicNs() + kPeriodNs;
             ::nanosleep(&period, nullptr);
             const qint64 woke = MonotonicNs();
             if (woke - due > kLateNs) {
-                std::lock_guard guard(lock_);
-                held_.emplace_back(due, woke);
+                std::lock_guard guard(probe.Lock);
+                probe.Held.emplace_back(due, woke);
             }
         }
     }
     std::atomic<bool> stop_{false};
-    std::atomic<bool> realTime_{false};
-    mutable std::mutex lock_; // guards held_
-    std::vector<std::pair<qint64, qint64>> held_;
-    std::thread thread_;
+    std::vector<std::unique_ptr<Probe>> probes_;
 };
 
 // The longest gap between two ticks of a 5 ms timer since the last Reset, when it ended, and
@@ -299,7 +337,7 @@ int main(int argc, char** argv) {
             worstLessHeld = std::max(worstLessHeld, ms - heldMs);
             std::printf("%-44s worst gap %6.1f ms%s\n", name, ms, ok ? "" : "  (step failed)");
             if (heldMs > 0.0)
-                std::printf("    of it the machine held every thread: %.1f ms\n", heldMs);
+                std::printf("    of it every processor was stopped: %.1f ms\n", heldMs);
             if (trace)
                 std::printf("    of it on the processor: %.1f ms\n", gaps.WorstCpuMs());
             for (const auto& slow : app.Slowest())
@@ -350,7 +388,7 @@ int main(int argc, char** argv) {
         std::printf("worst gap of the user-interface thread: %.1f ms (goal 20 ms or less)\n",
                     worst);
         if (machine.Works())
-            std::printf("the same less the time the machine held every thread: %.1f ms\n",
+            std::printf("the same less the time every processor was stopped: %.1f ms\n",
                         worstLessHeld);
         else
             std::printf("(the machine probe needs real-time priority, which was refused: "

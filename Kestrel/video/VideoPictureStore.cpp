@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+#include <cstring>
+#include <utility>
+
 namespace kestrel {
 
 void VideoPictureStore::ShownSize(const Rect& destination, const QSize& client, int& width,
@@ -26,17 +29,37 @@ void VideoPictureStore::Store(const VideoPicture& picture, const Rect& destinati
         picture.Stride < picture.Width * 4) {
         return;
     }
-    // The player's buffer is valid only during the call: copy it. The byte order blue,
-    // green, red, unused is Qt's RGB32 on a little-endian machine.
-    const QImage view(picture.Pixels, picture.Width, picture.Height, picture.Stride,
-                      QImage::Format_RGB32);
-    QImage copy = view.copy();
+    // The player's buffer is valid only during the call: copy it, into the buffer of the
+    // picture before last when nothing holds that any more, so that playing does not take fresh
+    // memory for every picture. The byte order blue, green, red, unused is Qt's RGB32 on a
+    // little-endian machine.
+    QImage copy = TakeSpare(picture.Width, picture.Height);
+    if (copy.isNull())
+        return;
+    const size_t rowBytes = static_cast<size_t>(picture.Width) * 4;
+    for (int y = 0; y < picture.Height; ++y) {
+        std::memcpy(copy.scanLine(y), picture.Pixels + static_cast<size_t>(y) * picture.Stride,
+                    rowBytes);
+    }
     std::lock_guard guard(lock_);
-    picture_ = std::move(copy);
+    spare_ = std::exchange(picture_, std::move(copy));
     destination_ =
         QRect(destination.Left, destination.Top, destination.Width(), destination.Height());
     time_ = picture.Time;
     ++stored_;
+}
+
+QImage VideoPictureStore::TakeSpare(int width, int height) {
+    QImage spare;
+    {
+        std::lock_guard guard(lock_);
+        spare = std::exchange(spare_, QImage());
+    }
+    // A painter or a caller of Picture may still hold it: writing into it would copy it first.
+    if (spare.size() == QSize(width, height) && spare.isDetached())
+        return spare;
+    spare = QImage(); // freed before the new one is taken
+    return QImage(width, height, QImage::Format_RGB32);
 }
 
 void VideoPictureStore::SetPixelRatio(qreal ratio) {
@@ -49,12 +72,13 @@ void VideoPictureStore::FillBlack(const Rect& area) {
     std::lock_guard guard(lock_);
     // Black over the picture's place hides it; black elsewhere is drawn anyway.
     if (black.intersects(destination_))
-        picture_ = QImage();
+        spare_ = std::exchange(picture_, QImage());
 }
 
 void VideoPictureStore::Clear() {
     std::lock_guard guard(lock_);
     picture_ = QImage();
+    spare_ = QImage();
     destination_ = QRect();
 }
 

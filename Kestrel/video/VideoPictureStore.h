@@ -39,8 +39,13 @@ class VideoPictureStore {
     int64_t StoredCount() const;
 
   private:
+    // The buffer of the picture before last when it is of this size and nothing else holds
+    // it, else a new one (null when that cannot be had).
+    QImage TakeSpare(int width, int height);
+
     mutable std::mutex lock_; // guards everything below
     QImage picture_;
+    QImage spare_; // the picture before last, its buffer kept for the next one
     QRect destination_;
     int64_t time_ = 0;
     int64_t stored_ = 0;

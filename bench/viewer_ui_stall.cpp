@@ -86,15 +86,10 @@ class MachineProbe {
         if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
             return;
         for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &allowed))
-                probes_.push_back(std::make_unique<Probe>());
-        }
-        int index = 0;
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &allowed)) {
-                Probe& probe = *probes_[static_cast<size_t>(index++)];
-                probe.Thread = std::thread([this, &probe, cpu] { Run(probe, cpu); });
-            }
+            if (!CPU_ISSET(cpu, &allowed))
+                continue;
+            Probe& probe = *probes_.emplace_back(std::make_unique<Probe>());
+            probe.Thread = std::thread([this, &probe, cpu] { Run(probe, cpu); });
         }
     }
     ~MachineProbe() {
